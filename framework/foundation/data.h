@@ -1,0 +1,162 @@
+#pragma once
+// Talvik::Data: the one value type of the system — nil, a signed 64-bit number, a byte
+// string, or a table of key/value pairs (number or string keys, unique, in insertion
+// order). A plain value: deep copies, owns everything it holds, no lock; one thread
+// uses a value at a time.
+//
+// Each pair is one heap object, so a reference to a key or value stays valid while the
+// table grows; it dies when the table is cleared, reassigned or destroyed. Lookups have
+// linear-scan semantics; large tables keep a hash index beside the pairs so that
+// building or searching them stays linear overall.
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Talvik {
+
+enum emDataType {
+    DATA_NIL = 0,
+    DATA_NUMBER = 1,
+    DATA_STRING = 2,
+    DATA_TABLE = 3,
+};
+
+class Data {
+public:
+    Data() = default;
+    // Integers widen to 64 bits: signed types sign-extend, unsigned types zero-extend.
+    template <std::integral T>
+    Data(T value) : type_(DATA_NUMBER), number_(Widen(value)) {}  // NOLINT: implicit by design
+    Data(const char* text);                                        // NOLINT: null gives ""
+    Data(const std::string& text);                                 // NOLINT
+    Data(const Data& other);  // deep copy; nil pairs are dropped at every depth
+    Data(Data&& other) noexcept;
+    ~Data();
+
+    template <std::integral T>
+    Data& operator=(T value) {
+        Clear();
+        type_ = DATA_NUMBER;
+        number_ = Widen(value);
+        return *this;
+    }
+    Data& operator=(const char* text);
+    Data& operator=(const std::string& text);
+    // Copies first, then replaces: assigning from a value held inside the target works.
+    Data& operator=(const Data& other);
+    Data& operator=(Data&& other) noexcept;
+
+    // Kind and emptying.
+    int GetType() const { return type_; }
+    bool IsNil() const { return type_ == DATA_NIL; }
+    bool IsNumber() const { return type_ == DATA_NUMBER; }
+    bool IsString() const { return type_ == DATA_STRING; }
+    bool IsTable() const { return type_ == DATA_TABLE; }
+    void SetType(int type);
+    void Clear();
+    void ClearTable();
+
+    // Readers; they never convert between numbers and text. For a table the number
+    // field is the slot count (two per pair).
+    int64_t ToNumber() const { return number_; }
+    int ToInt() const { return static_cast<int>(static_cast<uint32_t>(number_)); }
+    unsigned int ToUInt() const { return static_cast<unsigned int>(number_); }
+    bool ToBool() const { return number_ != 0; }
+    std::string ToString() const { return text_; }
+    // The text without a copy.
+    const std::string& Text() const { return text_; }
+
+    // Tables.
+    template <std::integral T>
+    bool HaveKey(T key) const {
+        return FindNumber(Widen(key)) != nullptr;
+    }
+    bool HaveKey(const char* key) const;
+    bool HaveKey(const std::string& key) const;
+
+    template <std::integral T>
+    Data& operator[](T key) {
+        return IndexNumber(Widen(key));
+    }
+    Data& operator[](const char* key);
+    Data& operator[](const std::string& key);
+    // A number key goes to the 64-bit form, a string key to the text form; any other
+    // kind of key leaves the table unchanged and yields a scratch nil value.
+    Data& operator[](const Data& key);
+
+    int GetNum() const { return type_ == DATA_TABLE ? static_cast<int>(Count()) : 0; }
+    // Pair i in insertion order; null outside 0 .. GetNum() - 1.
+    Data* GetKey(int i);
+    Data* GetValue(int i);
+    const Data* GetKey(int i) const;
+    const Data* GetValue(int i) const;
+
+    // Appends a pair and takes both objects; on refusal (nil or table key, nil value,
+    // key already present) returns false and the caller still owns them. A value that
+    // is not a table becomes an empty table first, even when the pair is refused.
+    bool Insert(Data* key, Data* value);
+
+    template <class K, class V>
+    void Insert(K key, V value) {
+        Data* k = new Data(key);
+        Data* v = new Data(value);
+        if (!Insert(k, v)) {
+            delete k;
+            delete v;
+        }
+    }
+
+    // Appends a copy of the value under one past the largest number key (at least 1).
+    template <class T>
+    void Push(const T& value) {
+        if constexpr (std::is_same_v<T, Data>) {
+            PushCopy(value);
+        } else {
+            PushCopy(Data(value));
+        }
+    }
+
+    // For decoders that have already proved the key unique: appends without the scan.
+    // Requires: key is a number or string, value is not nil, key not present.
+    void AppendUnchecked(Data* key, Data* value);
+    // Reserves room for n more pairs.
+    void Reserve(size_t pairs);
+
+    void swap(Data& other) noexcept;
+
+private:
+    struct Pair;
+    struct Table;
+
+    template <std::integral T>
+    static int64_t Widen(T value) {
+        if constexpr (std::is_signed_v<T>) {
+            return static_cast<int64_t>(value);
+        } else {
+            return static_cast<int64_t>(static_cast<uint64_t>(value));
+        }
+    }
+
+    size_t Count() const { return static_cast<size_t>(number_) / 2; }
+    void MakeTable();
+    Table& EnsureTable();
+    Data* FindNumber(int64_t key) const;
+    Data* FindString(const char* key, size_t len) const;
+    Data& IndexNumber(int64_t key);
+    Data& IndexString(const char* key, size_t len);
+    void Append(Data* key, Data* value);
+    void PushCopy(const Data& value);
+    void CopyFrom(const Data& other);
+    void FreeTable();
+
+    int type_ = DATA_NIL;
+    int64_t number_ = 0;  // a number's value; a table's slot count
+    std::string text_;
+    Table* table_ = nullptr;  // absent until the first pair
+};
+
+}  // namespace Talvik

@@ -1,0 +1,54 @@
+#include "support/output_capture.h"
+
+#include "framework/foundation/ri_zhi.h"
+#include "framework/foundation/singleton.h"
+#include "framework/runtime/kong_zhi_tai.h"
+
+namespace korvath_test {
+
+using Talvik::KongZhiTai;
+using Talvik::RiZhi;
+using Talvik::SSingleton;
+
+OutputCapture::OutputCapture() {
+    SSingleton<KongZhiTai>::Instance()->Writer().SetSinkForTest([this](std::string_view text) {
+        lock_.Lock();
+        console_.emplace_back(text);
+        lock_.UnLock();
+    });
+    SSingleton<RiZhi>::Instance()->SetSinkForTest([this](std::string_view line) {
+        lock_.Lock();
+        log_.emplace_back(line);
+        lock_.UnLock();
+    });
+}
+
+OutputCapture::~OutputCapture() {
+    SSingleton<KongZhiTai>::Instance()->Writer().SetSinkForTest(nullptr);
+    SSingleton<RiZhi>::Instance()->SetSinkForTest(nullptr);
+}
+
+std::vector<std::string> OutputCapture::ConsoleLines() {
+    lock_.Lock();
+    std::vector<std::string> copy = console_;
+    lock_.UnLock();
+    return copy;
+}
+
+std::vector<std::string> OutputCapture::LogLines() {
+    lock_.Lock();
+    std::vector<std::string> copy = log_;
+    lock_.UnLock();
+    return copy;
+}
+
+std::string OutputCapture::ConsoleText() {
+    std::string joined;
+    for (const std::string& line : ConsoleLines()) {
+        joined += line;
+        joined += '\n';
+    }
+    return joined;
+}
+
+}  // namespace korvath_test

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up, builds the sanitizer configuration (AddressSanitizer + UndefinedBehaviorSanitizer)
+# and runs every test. Benchmarks are built, not timed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash tools/setup.sh
+build=${KORVATH_TEST_BUILD:-build/asan}
+jobs=$(nproc)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_SANITIZE=address,undefined >/dev/null
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build"
+ctest --output-on-failure --no-tests=error -j "$jobs"
