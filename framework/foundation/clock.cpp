@@ -90,7 +90,9 @@ int64_t Clock::FromLocal(const SYSTEMTIME& local) {
            LocalOffsetSeconds();
 }
 
-void Clock::SetForTest(int64_t milliseconds) { g_frozenMs.store(milliseconds); }
+void Clock::SetForTest(int64_t milliseconds) {
+    g_frozenMs.store(milliseconds);
+}
 
 void Clock::AdvanceForTest(int64_t milliseconds) {
     if (g_frozenMs.load() == kRealClock) {
@@ -99,6 +101,8 @@ void Clock::AdvanceForTest(int64_t milliseconds) {
     g_frozenMs.fetch_add(milliseconds);
 }
 
-void Clock::ResetForTest() { g_frozenMs.store(kRealClock); }
+void Clock::ResetForTest() {
+    g_frozenMs.store(kRealClock);
+}
 
 }  // namespace Talvik

@@ -21,7 +21,7 @@ struct SYSTEMTIME {
 };
 
 class Clock {
-public:
+  public:
     // Milliseconds since 1970-01-01 00:00:00 UTC.
     static int64_t NowMilliseconds();
     // Seconds since 1970-01-01 00:00:00 UTC.

@@ -16,7 +16,7 @@
 namespace Talvik {
 
 class ConsoleWriter {
-public:
+  public:
     // Receives each printed text, unchanged and without decoration, instead of the screen.
     using Sink = std::function<void(std::string_view text)>;
 
@@ -39,7 +39,7 @@ public:
     // Text typed by the operator, in GBK.
     std::string FromTerminal(std::string_view typed) const;
 
-private:
+  private:
     // Requires: lock_ held.
     void WriteAll(std::string_view bytes);
     std::string Prompt() const;

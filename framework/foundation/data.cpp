@@ -72,7 +72,8 @@ struct Data::Table {
     void Add(Data* key, Data* value, bool separateObjects) {
         entries.push_back({key, value, separateObjects});
         if (key->type_ == DATA_NUMBER) {
-            if (!hasNumberKey || key->number_ > maxNumberKey) maxNumberKey = key->number_;
+            if (!hasNumberKey || key->number_ > maxNumberKey)
+                maxNumberKey = key->number_;
             hasNumberKey = true;
         }
         NoteAppended();
@@ -86,20 +87,23 @@ struct Data::Table {
     void IndexInsert(size_t position) {
         const size_t mask = index.size() - 1;
         size_t slot = HashKey(*entries[position].key) & mask;
-        while (index[slot] != 0) slot = (slot + 1) & mask;
+        while (index[slot] != 0)
+            slot = (slot + 1) & mask;
         index[slot] = static_cast<uint32_t>(position + 1);
     }
 
     void Rebuild(size_t capacity) {
         index.assign(capacity, 0);
-        for (size_t i = 0; i < entries.size(); ++i) IndexInsert(i);
+        for (size_t i = 0; i < entries.size(); ++i)
+            IndexInsert(i);
     }
 
     // Keeps the index at most half full once the table is large.
     void NoteAppended() {
         const size_t n = entries.size();
         if (index.empty()) {
-            if (n >= kIndexFrom) Rebuild(64);
+            if (n >= kIndexFrom)
+                Rebuild(64);
             return;
         }
         if (n * 2 > index.size()) {
@@ -113,35 +117,45 @@ struct Data::Table {
     Data* Find(uint64_t hash, Match&& match) const {
         if (index.empty()) {
             for (const Entry& e : entries) {
-                if (match(*e.key)) return e.value;
+                if (match(*e.key))
+                    return e.value;
             }
             return nullptr;
         }
         const size_t mask = index.size() - 1;
         for (size_t slot = hash & mask; index[slot] != 0; slot = (slot + 1) & mask) {
             const Entry& e = entries[index[slot] - 1];
-            if (match(*e.key)) return e.value;
+            if (match(*e.key))
+                return e.value;
         }
         return nullptr;
     }
 };
 
 Data::Data(const char* text) : type_(DATA_STRING) {
-    if (text != nullptr) text_ = text;
+    if (text != nullptr)
+        text_ = text;
 }
 
 Data::Data(const std::string& text) : type_(DATA_STRING), text_(text) {}
 
-Data::Data(const Data& other) { CopyFrom(other); }
+Data::Data(const Data& other) {
+    CopyFrom(other);
+}
 
-Data::Data(Data&& other) noexcept { swap(other); }
+Data::Data(Data&& other) noexcept {
+    swap(other);
+}
 
-Data::~Data() { FreeTable(); }
+Data::~Data() {
+    FreeTable();
+}
 
 Data& Data::operator=(const char* text) {
     Clear();
     type_ = DATA_STRING;
-    if (text != nullptr) text_ = text;
+    if (text != nullptr)
+        text_ = text;
     return *this;
 }
 
@@ -193,7 +207,8 @@ void Data::Clear() {
 }
 
 void Data::ClearTable() {
-    if (table_ == nullptr) return;
+    if (table_ == nullptr)
+        return;
     FreeTable();
     number_ = 0;
 }
@@ -206,7 +221,8 @@ void Data::MakeTable() {
 }
 
 Data::Table& Data::EnsureTable() {
-    if (table_ == nullptr) table_ = new Table;
+    if (table_ == nullptr)
+        table_ = new Table;
     return *table_;
 }
 
@@ -219,7 +235,8 @@ void Data::CopyFrom(const Data& other) {
     } else if (type_ == DATA_TABLE && other.table_ != nullptr) {
         // Keys of the source are unique already, so no scan is needed.
         for (const Table::Entry& e : other.table_->entries) {
-            if (e.key->IsNil() || e.value->IsNil()) continue;
+            if (e.key->IsNil() || e.value->IsNil())
+                continue;
             Table& t = EnsureTable();
             Pair* p = t.NewPair();
             p->value.CopyFrom(*e.value);
@@ -236,14 +253,16 @@ void Data::Append(Data* key, Data* value) {
 }
 
 Data* Data::FindNumber(int64_t key) const {
-    if (type_ != DATA_TABLE || table_ == nullptr) return nullptr;
+    if (type_ != DATA_TABLE || table_ == nullptr)
+        return nullptr;
     return table_->Find(MixNumber(key), [key](const Data& k) {
         return k.type_ == DATA_NUMBER && k.number_ == key;
     });
 }
 
 Data* Data::FindString(const char* key, size_t len) const {
-    if (type_ != DATA_TABLE || table_ == nullptr) return nullptr;
+    if (type_ != DATA_TABLE || table_ == nullptr)
+        return nullptr;
     return table_->Find(HashString(key, len), [key, len](const Data& k) {
         return k.type_ == DATA_STRING && k.text_.size() == len &&
                std::memcmp(k.text_.data(), key, len) == 0;
@@ -260,7 +279,8 @@ bool Data::HaveKey(const std::string& key) const {
 
 Data& Data::IndexNumber(int64_t key) {
     MakeTable();
-    if (Data* found = FindNumber(key)) return *found;
+    if (Data* found = FindNumber(key))
+        return *found;
     Table& t = EnsureTable();
     Pair* p = t.NewPair();
     p->key.type_ = DATA_NUMBER;
@@ -272,7 +292,8 @@ Data& Data::IndexNumber(int64_t key) {
 
 Data& Data::IndexString(const char* key, size_t len) {
     MakeTable();
-    if (Data* found = FindString(key, len)) return *found;
+    if (Data* found = FindString(key, len))
+        return *found;
     Table& t = EnsureTable();
     Pair* p = t.NewPair();
     p->key.type_ = DATA_STRING;
@@ -283,7 +304,8 @@ Data& Data::IndexString(const char* key, size_t len) {
 }
 
 Data& Data::operator[](const char* key) {
-    if (key == nullptr) key = "";
+    if (key == nullptr)
+        key = "";
     return IndexString(key, std::strlen(key));
 }
 
@@ -297,8 +319,10 @@ Data& Data::operator[](const std::string& key) {
 }
 
 Data& Data::operator[](const Data& key) {
-    if (key.type_ == DATA_NUMBER) return IndexNumber(key.number_);
-    if (key.type_ == DATA_STRING) return (*this)[key.text_];
+    if (key.type_ == DATA_NUMBER)
+        return IndexNumber(key.number_);
+    if (key.type_ == DATA_STRING)
+        return (*this)[key.text_];
     thread_local Data scratch;
     scratch.Clear();
     return scratch;
@@ -318,17 +342,25 @@ Data* Data::GetValue(int i) {
     return table_->entries[i].value;
 }
 
-const Data* Data::GetKey(int i) const { return const_cast<Data*>(this)->GetKey(i); }
+const Data* Data::GetKey(int i) const {
+    return const_cast<Data*>(this)->GetKey(i);
+}
 
-const Data* Data::GetValue(int i) const { return const_cast<Data*>(this)->GetValue(i); }
+const Data* Data::GetValue(int i) const {
+    return const_cast<Data*>(this)->GetValue(i);
+}
 
 bool Data::Insert(Data* key, Data* value) {
     MakeTable();
-    if (key == nullptr || value == nullptr) return false;
-    if (key->IsNil() || key->IsTable() || value->IsNil()) return false;
-    const bool present = key->IsNumber() ? FindNumber(key->number_) != nullptr
-                                         : FindString(key->text_.data(), key->text_.size()) != nullptr;
-    if (present) return false;
+    if (key == nullptr || value == nullptr)
+        return false;
+    if (key->IsNil() || key->IsTable() || value->IsNil())
+        return false;
+    const bool present = key->IsNumber()
+                             ? FindNumber(key->number_) != nullptr
+                             : FindString(key->text_.data(), key->text_.size()) != nullptr;
+    if (present)
+        return false;
     Append(key, value);
     return true;
 }
@@ -350,7 +382,8 @@ void Data::PushCopy(const Data& value) {
         // Saturates: after the key INT64_MAX the candidate is taken and nothing is added.
         candidate = table_->maxNumberKey == INT64_MAX ? INT64_MAX : table_->maxNumberKey + 1;
     }
-    if (value.IsNil() || FindNumber(candidate) != nullptr) return;
+    if (value.IsNil() || FindNumber(candidate) != nullptr)
+        return;
     Table& t = EnsureTable();
     Pair* p = t.NewPair();
     p->key.type_ = DATA_NUMBER;

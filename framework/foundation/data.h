@@ -26,13 +26,13 @@ enum emDataType {
 };
 
 class Data {
-public:
+  public:
     Data() = default;
     // Integers widen to 64 bits: signed types sign-extend, unsigned types zero-extend.
     template <std::integral T>
     Data(T value) : type_(DATA_NUMBER), number_(Widen(value)) {}  // NOLINT: implicit by design
-    Data(const char* text);                                        // NOLINT: null gives ""
-    Data(const std::string& text);                                 // NOLINT
+    Data(const char* text);                                       // NOLINT: null gives ""
+    Data(const std::string& text);                                // NOLINT
     Data(const Data& other);  // deep copy; nil pairs are dropped at every depth
     Data(Data&& other) noexcept;
     ~Data();
@@ -128,7 +128,7 @@ public:
 
     void swap(Data& other) noexcept;
 
-private:
+  private:
     struct Pair;
     struct Table;
 

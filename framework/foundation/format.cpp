@@ -7,7 +7,8 @@
 namespace Talvik {
 
 const char* FormatV(const char* format, va_list args) {
-    if (format == nullptr) return nullptr;
+    if (format == nullptr)
+        return nullptr;
     // Grows on demand to the largest message; most messages fit the first kilobyte.
     thread_local std::vector<char> buffer(1024);
     va_list again;

@@ -26,7 +26,8 @@ void PrintSys::Print(const char* format, ...) {
     va_start(args, format);
     const char* text = FormatV(format, args);
     va_end(args);
-    if (text == nullptr) return;
+    if (text == nullptr)
+        return;
     ToLogAndConsole(text);
 }
 
@@ -35,7 +36,8 @@ void PrintSys::PrintLog(const char* format, ...) {
     va_start(args, format);
     const char* text = FormatV(format, args);
     va_end(args);
-    if (text == nullptr) return;
+    if (text == nullptr)
+        return;
     SSingleton<RiZhi>::Instance()->Write(text);
 }
 
@@ -44,7 +46,8 @@ void PrintSys::PrintDebug(const char* format, ...) {
     va_start(args, format);
     const char* text = FormatV(format, args);
     va_end(args);
-    if (text == nullptr) return;
+    if (text == nullptr)
+        return;
     ToLogAndConsole(text);
     const std::string line = std::string(text) + "\r\n";
     [[maybe_unused]] const ssize_t ignored = ::write(2, line.data(), line.size());

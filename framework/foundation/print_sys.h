@@ -9,7 +9,7 @@
 namespace Talvik {
 
 class PrintSys {
-public:
+  public:
     PrintSys() = default;
     PrintSys(const PrintSys&) = delete;
     PrintSys& operator=(const PrintSys&) = delete;

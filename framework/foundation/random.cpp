@@ -10,7 +10,9 @@ thread_local uint32_t t_state = 1;
 
 }  // namespace
 
-void srand(unsigned int seed) { t_state = seed; }
+void srand(unsigned int seed) {
+    t_state = seed;
+}
 
 int rand() {
     t_state = t_state * 214013u + 2531011u;

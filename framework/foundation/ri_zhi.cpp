@@ -20,7 +20,8 @@ void WriteAllTo(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return;  // a failing log write is ignored
         }
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -30,7 +31,8 @@ void WriteAllTo(int fd, std::string_view bytes) {
 }  // namespace
 
 RiZhi::~RiZhi() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 std::string RiZhi::Suffix() {
@@ -42,7 +44,8 @@ std::string RiZhi::Suffix() {
 }
 
 void RiZhi::Open(const char* name) {
-    if (name == nullptr) return;
+    if (name == nullptr)
+        return;
     lock_.Lock();
     if (open_ != 0 || std::strlen(name) > kMaxName) {
         lock_.UnLock();
@@ -63,21 +66,25 @@ void RiZhi::Open(const char* name) {
 }
 
 void RiZhi::Write(const char* text) {
-    if (text == nullptr) return;
+    if (text == nullptr)
+        return;
     std::string line(text);
     line += Suffix();
     lock_.Lock();
     if (open_ != 0) {
         WriteAllTo(fd_, line);
-        if (sink_) sink_(line);
+        if (sink_)
+            sink_(line);
     }
     lock_.UnLock();
 }
 
 void RiZhi::WriteFile(const char* path, const char* format, ...) {
-    if (path == nullptr || format == nullptr) return;
+    if (path == nullptr || format == nullptr)
+        return;
     const int fd = ::open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     char buffer[4096];
     va_list args;
     va_start(args, format);

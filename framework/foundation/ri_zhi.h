@@ -11,7 +11,7 @@
 namespace Talvik {
 
 class RiZhi {
-public:
+  public:
     // Receives each whole stamped line, beside the file.
     using Sink = std::function<void(std::string_view line)>;
 
@@ -36,7 +36,7 @@ public:
 
     void SetSinkForTest(Sink sink);
 
-private:
+  private:
     int open_ = 0;
     int fd_ = -1;
     SLock lock_;

@@ -13,7 +13,7 @@
 namespace Talvik {
 
 class SSerialize {
-public:
+  public:
     // Readers of outside data give up past this many nested tables.
     static constexpr int kMaxDepth = 64;
 

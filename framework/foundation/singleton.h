@@ -7,7 +7,7 @@ namespace Talvik {
 
 template <class T, int N = -1>
 class SSingleton {
-public:
+  public:
     static T* Instance() {
         // The holder is registered for destruction at its first construction, so a
         // singleton first used inside another's constructor is destroyed before it.
@@ -26,7 +26,7 @@ public:
         instance_ = nullptr;
     }
 
-private:
+  private:
     SSingleton() = default;
 
     T* instance_ = nullptr;

@@ -8,7 +8,7 @@
 namespace Talvik {
 
 class SLock {
-public:
+  public:
     SLock() = default;
     SLock(const SLock&) = delete;
     SLock& operator=(const SLock&) = delete;
@@ -18,7 +18,7 @@ public:
     // Enters only when free at once; never waits.
     bool TryLock() { return mutex_.try_lock(); }
 
-private:
+  private:
     std::recursive_mutex mutex_;
 };
 

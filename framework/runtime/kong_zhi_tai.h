@@ -7,7 +7,7 @@
 namespace Talvik {
 
 class KongZhiTai {
-public:
+  public:
     KongZhiTai() = default;
     KongZhiTai(const KongZhiTai&) = delete;
     KongZhiTai& operator=(const KongZhiTai&) = delete;
@@ -20,7 +20,7 @@ public:
 
     ConsoleWriter& Writer() { return writer_; }
 
-private:
+  private:
     ConsoleWriter writer_;
 };
 

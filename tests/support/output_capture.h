@@ -10,7 +10,7 @@
 namespace korvath_test {
 
 class OutputCapture {
-public:
+  public:
     OutputCapture();
     ~OutputCapture();
     OutputCapture(const OutputCapture&) = delete;
@@ -21,7 +21,7 @@ public:
     // All console text joined by '\n', for quick substring checks.
     std::string ConsoleText();
 
-private:
+  private:
     Talvik::SLock lock_;
     std::vector<std::string> console_;
     std::vector<std::string> log_;
