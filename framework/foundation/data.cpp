@@ -370,9 +370,26 @@ void Data::AppendUnchecked(Data* key, Data* value) {
     Append(key, value);
 }
 
+Data& Data::EmplaceUnchecked(Data&& key) {
+    MakeTable();
+    Table& t = EnsureTable();
+    Pair* p = t.NewPair();
+    p->key.swap(key);
+    t.Add(&p->key, &p->value, false);
+    number_ += 2;
+    return p->value;
+}
+
 void Data::Reserve(size_t pairs) {
     MakeTable();
-    EnsureTable().entries.reserve(Count() + pairs);
+    Table& t = EnsureTable();
+    t.entries.reserve(Count() + pairs);
+    if (t.chunkCap - t.chunkUsed < pairs) {
+        // One chunk for all the pairs announced; what was left of the last one stays unused.
+        t.chunks.emplace_back(new Pair[pairs]);
+        t.chunkCap = pairs;
+        t.chunkUsed = 0;
+    }
 }
 
 void Data::PushCopy(const Data& value) {

@@ -123,6 +123,9 @@ class Data {
     // For decoders that have already proved the key unique: appends without the scan.
     // Requires: key is a number or string, value is not nil, key not present.
     void AppendUnchecked(Data* key, Data* value);
+    // The same for a key held by value: the pair is made by the table (no allocation of
+    // its own after Reserve) and the new nil value is returned for the decoder to fill.
+    Data& EmplaceUnchecked(Data&& key);
     // Reserves room for n more pairs.
     void Reserve(size_t pairs);
 

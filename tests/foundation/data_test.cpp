@@ -270,4 +270,23 @@ TEST(DataTest, MovesTransferWithoutCopying) {
     EXPECT_TRUE(d.IsNil());  // NOLINT: checking the moved-from state
 }
 
+TEST(DataTest, DecoderAppendsKeepOrderAndIndex) {
+    Data d;
+    d.Reserve(40);
+    for (int i = 0; i < 40; ++i) {
+        Data& v = d.EmplaceUnchecked(Data(std::to_string(i)));
+        v = i;
+    }
+    Data* k = new Data(40);
+    Data* v = new Data("forty");
+    d.AppendUnchecked(k, v);
+    ASSERT_EQ(d.GetNum(), 41);
+    EXPECT_EQ(d.GetKey(7)->ToString(), "7");
+    EXPECT_EQ(d["39"].ToNumber(), 39);
+    EXPECT_EQ(d[40].ToString(), "forty");
+    EXPECT_EQ(d.GetNum(), 41);
+    d.Push(1);
+    EXPECT_EQ(d.GetKey(41)->ToNumber(), 41);
+}
+
 }  // namespace
