@@ -26,6 +26,10 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+int64_t FloorSeconds(int64_t ms) {
+    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
 }  // namespace
 
 int64_t Clock::NowMilliseconds() {
@@ -39,13 +43,14 @@ int64_t Clock::NowMilliseconds() {
 }
 
 int64_t Clock::NowSeconds() {
-    const int64_t ms = NowMilliseconds();
-    return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    return FloorSeconds(NowMilliseconds());
 }
 
 SYSTEMTIME Clock::LocalNow() {
+    // One reading: seconds and milliseconds taken from two readings could straddle a
+    // second and give a negative millisecond field.
     const int64_t ms = NowMilliseconds();
-    const int64_t seconds = NowSeconds();
+    const int64_t seconds = FloorSeconds(ms);
     return ToLocal(seconds, static_cast<int>(ms - seconds * 1000));
 }
 
