@@ -235,9 +235,7 @@ TEST(ToolsGbkTest, IsGbkEdges) {
     EXPECT_EQ(Tools::IsGBK("plain ascii {}[]\""), 1);
     EXPECT_EQ(Tools::IsGBK("完毕"), 1);
     EXPECT_EQ(Tools::IsGBK("ab\xB0"), 0);  // a lone lead byte before the terminator
-    EXPECT_EQ(Tools::IsGBK("\x80"
-                           "A"),
-              0);
+    EXPECT_EQ(Tools::IsGBK("\x80z"), 0);   // 0x80 never begins a pair
 }
 
 TEST(ToolsGbkTest, CutGbkKeepsEverythingBeforeTheFirstInvalidCharacter) {
@@ -246,14 +244,8 @@ TEST(ToolsGbkTest, CutGbkKeepsEverythingBeforeTheFirstInvalidCharacter) {
         std::string out;
     };
     const Case cases[] = {
-        {"ab\xA1\xA1"
-         "cd",
-         "ab"},
-        {"ab\xB0", "ab"},
-        {"\xB0\xA1x\xAA\xA1y", "\xB0\xA1x"},
-        {"完毕", "完毕"},
-        {"", ""},
-        {"\xFF", ""},
+        {"ab\xA1\xA1xy", "ab"}, {"ab\xB0", "ab"}, {"\xB0\xA1x\xAA\xA1y", "\xB0\xA1x"},
+        {"完毕", "完毕"},       {"", ""},         {"\xFF", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Tools::CutGBK(c.in), c.out) << c.in;
@@ -302,12 +294,8 @@ TEST(ToolsGbkTest, MaskTailCountsPairsAsOneCharacter) {
         {"abc", 0, "***"},
         {"abc", -4, "***"},
         {"abc", 9, "abc"},
-        {"\xB0\xA1"
-         "bc",
-         1, "\xB0\xA1**"},
-        {"a\xB0\xA1"
-         "c",
-         1, "a**"},
+        {"\xB0\xA1yz", 1, "\xB0\xA1**"},
+        {"a\xB0\xA1z", 1, "a**"},
         {"ab\xB0", 5, "ab*"},  // a lead byte without its trail byte is always masked
         {"", 3, ""},
     };
