@@ -119,7 +119,7 @@ TEST(ToolsGbkTest, PairTable) {
         bool valid;
     };
     const Case cases[] = {
-        // Edge cases of the design and the rows' first and last admitted pairs.
+        // Known edge pairs and the rows' first and last admitted pairs.
         {0xA1A2, true},
         {0xB0A1, true},
         {0xD7F9, true},
