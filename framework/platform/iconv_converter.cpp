@@ -40,8 +40,44 @@ size_t UnitSize(const char* from) {
 
 }  // namespace
 
+std::size_t Utf8SequenceSpan(std::string_view rest) {
+    if (rest.empty())
+        return 1;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(rest[i]); };
+    const unsigned char lead = byte(0);
+    // Continuation bytes after the lead, and the narrower range of the first one that
+    // rules out overlong forms, surrogates and values past U+10FFFF.
+    std::size_t need = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        if (lead == 0xE0)
+            lo = 0xA0;
+        if (lead == 0xED)
+            hi = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        if (lead == 0xF0)
+            lo = 0x90;
+        if (lead == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t i = 1;
+    if (i < rest.size() && byte(i) >= lo && byte(i) <= hi) {
+        ++i;
+        while (i <= need && i < rest.size() && byte(i) >= 0x80 && byte(i) <= 0xBF)
+            ++i;
+    }
+    return i;
+}
+
 std::string IconvConvert(std::string_view input, const char* to, const char* from,
-                         std::string_view replacement, bool* ok) {
+                         std::string_view replacement, bool* ok, InvalidSpan span) {
     IconvHandle cd(to, from);
     if (!cd.valid()) {
         if (ok != nullptr)
@@ -71,7 +107,8 @@ std::string IconvConvert(std::string_view input, const char* to, const char* fro
             continue;
         }
         // EILSEQ or EINVAL (a truncated sequence at the end): replace and go on.
-        const size_t skip = std::min(unit, inLeft);
+        const size_t wanted = span != nullptr ? span(std::string_view(in, inLeft)) : unit;
+        const size_t skip = std::min(std::max<size_t>(wanted, 1), inLeft);
         in += skip;
         inLeft -= skip;
         if (outLeft < replacement.size()) {
