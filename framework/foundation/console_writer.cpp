@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "framework/platform/iconv_converter.h"
+#include "framework/foundation/code_page.h"
 
 namespace Talvik {
 
@@ -36,13 +36,13 @@ ConsoleWriter::ConsoleWriter(int fd)
 std::string ConsoleWriter::ToTerminal(std::string_view gbk) const {
     if (!utf8_)
         return std::string(gbk);
-    return platform::IconvConvert(gbk, "UTF-8", "CP936", "?");
+    return AnsiToUtf8(std::string(gbk).c_str());
 }
 
 std::string ConsoleWriter::FromTerminal(std::string_view typed) const {
     if (!utf8_)
         return std::string(typed);
-    return platform::IconvConvert(typed, "CP936", "UTF-8", "?");
+    return Utf8ToAnsi(std::string(typed).c_str());
 }
 
 std::string ConsoleWriter::Prompt() const {
