@@ -57,8 +57,10 @@ void STimer::Init(unsigned int dwStartSize, unsigned int dwIncSize) {
 void STimer::AddSlots(uint32_t count) {
     // Everything that can fail to allocate comes first, so a failure leaves the table as it was.
     auto block = std::make_unique<Slot[]>(count);
-    slots_.reserve(static_cast<size_t>(nodeCount_) + count);
-    heap_.reserve(static_cast<size_t>(nodeCount_) + count);
+    const size_t total = static_cast<size_t>(nodeCount_) + count;
+    slots_.reserve(total);
+    heap_.reserve(total);
+    heapPos_.resize(total);
 
     // Only called with the free list empty: the new nodes become it, in index order.
     const uint32_t first = nodeCount_;
@@ -106,15 +108,16 @@ uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const 
 
     slot.start = Clock::NowMilliseconds();
     slot.delay = delay;
-    slot.data = std::move(copy);
+    if (data != nullptr) {
+        slot.data.swap(copy);
+    }
     slot.id = (static_cast<uint64_t>(index) << 32) | NewSequence();
     slot.binding = std::move(binding);
     slot.free = 0;
 
     // Capacity for every node was reserved when the nodes were made: no reallocation here.
     heap_.push_back(HeapEntry{DueTime(slot.start, delay), armOrder_++, index});
-    slot.heapPos = static_cast<uint32_t>(heap_.size() - 1);
-    SiftUp(slot.heapPos);
+    SiftUp(static_cast<uint32_t>(heap_.size() - 1));
     return slot.id;
 }
 
@@ -137,7 +140,8 @@ void STimer::DelTimer(const uint64_t& id) {
 }
 
 void STimer::Release(Slot& slot) {
-    RemoveFromHeap(slot.heapPos);
+    const uint32_t index = static_cast<uint32_t>(slot.id >> 32);
+    RemoveFromHeap(heapPos_[index]);
     // The binding is destroyed last, once the node is consistent again.
     std::unique_ptr<STimerBind> binding = std::move(slot.binding);
     slot.start = 0;
@@ -145,10 +149,9 @@ void STimer::Release(Slot& slot) {
     slot.data.Clear();
     slot.id &= ~static_cast<uint64_t>(0xFFFFFFFFu);
     slot.free = 1;
-    slot.heapPos = 0;
     // A freed node is reused first.
     slot.nextFree = freeHead_;
-    freeHead_ = static_cast<uint32_t>(slot.id >> 32);
+    freeHead_ = index;
 }
 
 bool STimer::IsArmed(uint64_t id) const {
@@ -226,7 +229,7 @@ const STimer::Slot& STimer::Find(uint64_t id, const char* notInit, const char* b
 uint64_t STimer::GetEndTime(const uint64_t& id) const {
     const Slot& slot = Find(id, "STimer::GetEndTime STimer还未初始化", "STimer::GetEndTime 错误1",
                             "STimer::GetEndTime 错误2", "STimer::GetEndTime 错误3");
-    return TimeLeft(heap_[slot.heapPos].due, Clock::NowMilliseconds());
+    return TimeLeft(DueTime(slot.start, slot.delay), Clock::NowMilliseconds());
 }
 
 Data STimer::GetTimerData(const uint64_t& id) const {
@@ -249,13 +252,13 @@ STimerNode STimer::GetTimer(const uint64_t& id) const {
 
 void STimer::Place(uint32_t pos, const HeapEntry& entry) {
     heap_[pos] = entry;
-    slots_[entry.index]->heapPos = pos;
+    heapPos_[entry.index] = pos;
 }
 
 void STimer::SiftUp(uint32_t pos) {
     const HeapEntry entry = heap_[pos];
     while (pos > 0) {
-        const uint32_t parent = (pos - 1) / 2;
+        const uint32_t parent = (pos - 1) / kArity;
         if (!Before(entry, heap_[parent])) {
             break;
         }
@@ -265,41 +268,33 @@ void STimer::SiftUp(uint32_t pos) {
     Place(pos, entry);
 }
 
-void STimer::SiftDown(uint32_t pos) {
-    const uint32_t size = static_cast<uint32_t>(heap_.size());
-    const HeapEntry entry = heap_[pos];
+void STimer::RemoveFromHeap(uint32_t pos) {
+    const uint32_t last = static_cast<uint32_t>(heap_.size() - 1);
+    if (pos == last) {
+        heap_.pop_back();
+        return;
+    }
+    const HeapEntry moved = heap_[last];
+    heap_.pop_back();
+    // The hole goes down along the earliest children to a leaf without comparing against
+    // the entry from the end, which then rises from there: fewer comparisons than a plain
+    // sift-down, since that entry was a leaf and usually belongs near the bottom.
+    const uint32_t size = last;
     for (;;) {
-        uint32_t child = 2 * pos + 1;
-        if (child >= size) {
+        const uint32_t first = kArity * pos + 1;
+        if (first >= size) {
             break;
         }
-        if (child + 1 < size && Before(heap_[child + 1], heap_[child])) {
-            ++child;
-        }
-        if (!Before(heap_[child], entry)) {
-            break;
+        const uint32_t end = first + kArity < size ? first + kArity : size;
+        uint32_t child = first;
+        for (uint32_t c = first + 1; c < end; ++c) {
+            child = Before(heap_[c], heap_[child]) ? c : child;
         }
         Place(pos, heap_[child]);
         pos = child;
     }
-    Place(pos, entry);
-}
-
-void STimer::RemoveFromHeap(uint32_t pos) {
-    const uint32_t last = static_cast<uint32_t>(heap_.size() - 1);
-    if (pos != last) {
-        const HeapEntry moved = heap_[last];
-        heap_.pop_back();
-        Place(pos, moved);
-        // The entry from the end may belong above or below its new place.
-        if (pos > 0 && Before(moved, heap_[(pos - 1) / 2])) {
-            SiftUp(pos);
-        } else {
-            SiftDown(pos);
-        }
-    } else {
-        heap_.pop_back();
-    }
+    Place(pos, moved);
+    SiftUp(pos);
 }
 
 }  // namespace Talvik

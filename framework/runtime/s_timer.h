@@ -98,12 +98,12 @@ class STimer {
         uint64_t id = 0;  // index << 32; the low half is the sequence while armed, else 0
         std::unique_ptr<STimerBind> binding;
         uint32_t nextFree = kNoNode;
-        uint32_t heapPos = 0;
         int free = 1;
     };
 
-    // The armed timers form a binary heap ordered by due time, then by arming order, which
+    // The armed timers form a 4-ary heap ordered by due time, then by arming order, which
     // is the order of a list sorted by due time with ties in arming order.
+    static constexpr uint32_t kArity = 4;
     struct HeapEntry {
         int64_t due;
         uint64_t order;
@@ -122,11 +122,14 @@ class STimer {
                      const char* otherId) const;
 
     static bool Before(const HeapEntry& a, const HeapEntry& b) {
-        return a.due < b.due || (a.due == b.due && a.order < b.order);
+        // One wide comparison of (due, order): no data-dependent branch on the tie.
+        __extension__ using Wide = __int128;
+        const Wide ka = static_cast<Wide>(a.due) * (Wide(1) << 64) + static_cast<Wide>(a.order);
+        const Wide kb = static_cast<Wide>(b.due) * (Wide(1) << 64) + static_cast<Wide>(b.order);
+        return ka < kb;
     }
     void Place(uint32_t pos, const HeapEntry& entry);
     void SiftUp(uint32_t pos);
-    void SiftDown(uint32_t pos);
     void RemoveFromHeap(uint32_t pos);
 
     // Node storage: blocks that are never moved or freed before the table, and the node
@@ -134,6 +137,7 @@ class STimer {
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<Slot*> slots_;
     std::vector<HeapEntry> heap_;
+    std::vector<uint32_t> heapPos_;  // by node index: where an armed node sits in heap_
     uint32_t freeHead_ = kNoNode;
     unsigned int nodeCount_ = 0;
     unsigned int incSize_ = 0;
