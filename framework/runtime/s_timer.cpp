@@ -105,6 +105,11 @@ uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const 
     Slot& slot = *slots_[index];
     freeHead_ = slot.nextFree;
     slot.nextFree = kNoNode;
+    // Freed nodes come back in firing order, scattered over the blocks: fetch the next
+    // one's line now rather than stall on it at the next arming.
+    if (freeHead_ != kNoNode) {
+        __builtin_prefetch(slots_[freeHead_]);
+    }
 
     slot.start = Clock::NowMilliseconds();
     slot.delay = delay;
@@ -146,7 +151,9 @@ void STimer::Release(Slot& slot) {
     std::unique_ptr<STimerBind> binding = std::move(slot.binding);
     slot.start = 0;
     slot.delay = 0;
-    slot.data.Clear();
+    if (!slot.data.IsNil()) {
+        slot.data.Clear();
+    }
     slot.id &= ~static_cast<uint64_t>(0xFFFFFFFFu);
     slot.free = 1;
     // A freed node is reused first.
@@ -178,11 +185,16 @@ void STimer::Update() {
     while (!heap_.empty() && heap_.front().due <= now) {
         Slot& slot = *slots_[heap_.front().index];
         const uint64_t id = slot.id;
+        // The next head's node is fetched while this callback runs.
+        if (heap_.size() > 1) {
+            __builtin_prefetch(slots_[NextHeadIndex()]);
+        }
         Fire(slot, id);
         now = Clock::NowMilliseconds();
-        // The callback may have deleted its own timer (and the node may be armed anew).
+        // The callback may have deleted its own timer (and the node may be armed anew);
+        // nodes never move, so the reference still names the same node.
         if (IsArmed(id)) {
-            DelTimer(id);
+            Release(slot);
         }
     }
 }
@@ -248,6 +260,17 @@ STimerNode STimer::GetTimer(const uint64_t& id) const {
     node.data = slot.data;
     node.id = slot.id;
     return node;
+}
+
+uint32_t STimer::NextHeadIndex() const {
+    // The head's successor is the earliest of its children.
+    const uint32_t end =
+        heap_.size() < kArity + 1 ? static_cast<uint32_t>(heap_.size()) : kArity + 1;
+    uint32_t best = 1;
+    for (uint32_t c = 2; c < end; ++c) {
+        best = Before(heap_[c], heap_[best]) ? c : best;
+    }
+    return heap_[best].index;
 }
 
 void STimer::Place(uint32_t pos, const HeapEntry& entry) {

@@ -91,14 +91,15 @@ class STimer {
   private:
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
 
+    // The fields of arming and firing come first, so they share a cache line.
     struct Slot {
+        uint64_t id = 0;  // index << 32; the low half is the sequence while armed, else 0
+        std::unique_ptr<STimerBind> binding;
+        int free = 1;
+        uint32_t nextFree = kNoNode;
         int64_t start = 0;
         uint64_t delay = 0;
         Data data;
-        uint64_t id = 0;  // index << 32; the low half is the sequence while armed, else 0
-        std::unique_ptr<STimerBind> binding;
-        uint32_t nextFree = kNoNode;
-        int free = 1;
     };
 
     // The armed timers form a 4-ary heap ordered by due time, then by arming order, which
@@ -128,6 +129,8 @@ class STimer {
         const Wide kb = static_cast<Wide>(b.due) * (Wide(1) << 64) + static_cast<Wide>(b.order);
         return ka < kb;
     }
+    // Requires: at least two armed timers.
+    uint32_t NextHeadIndex() const;
     void Place(uint32_t pos, const HeapEntry& entry);
     void SiftUp(uint32_t pos);
     void RemoveFromHeap(uint32_t pos);
