@@ -17,11 +17,11 @@ namespace {
 // process-wide locale (which would change how numbers are formatted).
 bool TerminalWantsUtf8() {
     locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return true;
+    if (loc == static_cast<locale_t>(0))
+        return true;
     const std::string codeset = nl_langinfo_l(CODESET, loc);
     freelocale(loc);
-    return !(codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" ||
-             codeset == "CP936");
+    return !(codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936");
 }
 
 constexpr std::string_view kCyan = "\x1b[0;36m";
@@ -34,12 +34,14 @@ ConsoleWriter::ConsoleWriter(int fd)
     : fd_(fd), terminal_(isatty(fd) == 1), utf8_(TerminalWantsUtf8()) {}
 
 std::string ConsoleWriter::ToTerminal(std::string_view gbk) const {
-    if (!utf8_) return std::string(gbk);
+    if (!utf8_)
+        return std::string(gbk);
     return platform::IconvConvert(gbk, "UTF-8", "CP936", "?");
 }
 
 std::string ConsoleWriter::FromTerminal(std::string_view typed) const {
-    if (!utf8_) return std::string(typed);
+    if (!utf8_)
+        return std::string(typed);
     return platform::IconvConvert(typed, "CP936", "UTF-8", "?");
 }
 
@@ -55,7 +57,8 @@ void ConsoleWriter::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return;  // a closed console loses output, nothing more
         }
         bytes.remove_prefix(static_cast<size_t>(n));
@@ -63,7 +66,8 @@ void ConsoleWriter::WriteAll(std::string_view bytes) {
 }
 
 void ConsoleWriter::Print(const char* text) {
-    if (text == nullptr) return;
+    if (text == nullptr)
+        return;
     std::string line;
     lock_.Lock();
     if (sink_) {
@@ -85,11 +89,13 @@ void ConsoleWriter::Print(const char* text) {
 }
 
 void ConsoleWriter::SetTitle(const char* title) {
-    if (title == nullptr) return;
+    if (title == nullptr)
+        return;
     std::string clean;
     for (const char* p = title; *p != '\0' && clean.size() < kMaxTitle; ++p) {
         // Control bytes would end the escape sequence early.
-        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f) clean += *p;
+        if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f)
+            clean += *p;
     }
     lock_.Lock();
     if (!sink_ && terminal_) {
@@ -102,6 +108,14 @@ void ConsoleWriter::ClearScreen() {
     lock_.Lock();
     if (!sink_ && terminal_) {
         WriteAll("\x1b[2J\x1b[H" + Prompt());
+    }
+    lock_.UnLock();
+}
+
+void ConsoleWriter::DrawPrompt() {
+    lock_.Lock();
+    if (!sink_ && terminal_) {
+        WriteAll(std::string(kToLineStart) + Prompt());
     }
     lock_.UnLock();
 }

@@ -16,7 +16,7 @@
 namespace Talvik {
 
 class ConsoleWriter {
-public:
+  public:
     // Receives each printed text, unchanged and without decoration, instead of the screen.
     using Sink = std::function<void(std::string_view text)>;
 
@@ -28,6 +28,8 @@ public:
     void Print(const char* text);
     void SetTitle(const char* title);
     void ClearScreen();
+    // Draws the prompt at the start of the current line (on a terminal only).
+    void DrawPrompt();
 
     // The longest title written; longer ones are cut.
     static constexpr size_t kMaxTitle = 1017;
@@ -39,7 +41,7 @@ public:
     // Text typed by the operator, in GBK.
     std::string FromTerminal(std::string_view typed) const;
 
-private:
+  private:
     // Requires: lock_ held.
     void WriteAll(std::string_view bytes);
     std::string Prompt() const;
