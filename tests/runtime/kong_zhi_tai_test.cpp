@@ -110,6 +110,10 @@ struct LineCase {
     const char* printed;                          // null: nothing printed
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
+
 class KongZhiTaiLineTest : public KongZhiTaiTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(KongZhiTaiLineTest, SplitsMatchesAndCountsWords) {
