@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -26,6 +29,29 @@ constexpr int kPerProducer = 100000;
 constexpr int kTotal = kProducers * kPerProducer;
 
 char g_owners[kProducers];
+
+// Messages per second of every repetition, by benchmark, for the ratio printed at the end.
+std::map<std::string, std::vector<double>> g_rates;
+
+double NowSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void Record(const char* name, benchmark::State& state, double seconds) {
+    if (seconds > 0) {
+        g_rates[name].push_back(static_cast<double>(state.iterations()) * kTotal / seconds);
+    }
+    state.SetItemsProcessed(state.iterations() * kTotal);
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
 Client* Owner(int producer) {
     return reinterpret_cast<Client*>(&g_owners[producer]);
@@ -53,6 +79,7 @@ void BM_MsgSysToMainLoop(benchmark::State& state) {
     loop.UseQueue(&queue);
     Talvik::KongZhiTai console(-1, &queue);
     CountingListener listener(&console, &loop);
+    const double start = NowSeconds();
     for (auto _ : state) {
         listener.Reset();
         std::vector<std::thread> producers;
@@ -66,7 +93,7 @@ void BM_MsgSysToMainLoop(benchmark::State& state) {
         for (std::thread& producer : producers)
             producer.join();
     }
-    state.SetItemsProcessed(state.iterations() * kTotal);
+    Record("queue", state, NowSeconds() - start);
 }
 
 // The baseline: the same kind of message, one new and one delete each, handed over
@@ -78,6 +105,7 @@ struct PlainMsg {
 };
 
 void BM_MutexVectorHandOff(benchmark::State& state) {
+    const double start = NowSeconds();
     for (auto _ : state) {
         std::mutex mutex;
         std::condition_variable ready;
@@ -115,37 +143,29 @@ void BM_MutexVectorHandOff(benchmark::State& state) {
             producer.join();
         consumer.join();
     }
-    state.SetItemsProcessed(state.iterations() * kTotal);
+    Record("baseline", state, NowSeconds() - start);
 }
 
-BENCHMARK(BM_MsgSysToMainLoop)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MutexVectorHandOff)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
-// Keeps each benchmark's rate so the ratio can be printed after the run.
-class RateReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            auto found = run.counters.find("items_per_second");
-            if (found != run.counters.end())
-                rates[run.benchmark_name()] = found->second.value;
-        }
-    }
-    std::map<std::string, double> rates;
-};
+// Repetitions, interleaved at random by main, so that load from elsewhere on the machine
+// falls on both sides alike; the ratio is taken between the medians.
+BENCHMARK(BM_MsgSysToMainLoop)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_MutexVectorHandOff)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RateReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.rates["BM_MsgSysToMainLoop/min_time:1.000/real_time"];
-    const double base = reporter.rates["BM_MutexVectorHandOff/min_time:1.000/real_time"];
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    const double ours = Median(g_rates["queue"]);
+    const double base = Median(g_rates["baseline"]);
     if (ours > 0 && base > 0) {
-        std::printf("messages: queue + main loop %.0f/s, mutex-and-vector %.0f/s, ratio %.2f\n",
-                    ours, base, ours / base);
+        std::printf(
+            "messages (medians): queue + main loop %.0f/s, mutex-and-vector %.0f/s, ratio %.2f\n",
+            ours, base, ours / base);
     }
     benchmark::Shutdown();
     return 0;
