@@ -215,3 +215,23 @@ TEST_F(MainThreadTest, AHandlersExceptionLeavesTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListenerTest, AGoneListenerLeavesNoQuitCommandBehind) {
+    MainThread loop;
+    MsgSys queue(&loop);
+    KongZhiTai console(-1, &queue);
+    std::vector<std::string> printed;
+    console.Writer().SetSinkForTest(
+        [&printed](std::string_view text) { printed.emplace_back(text); });
+    { RecordingListener first(&console, &loop); }
+    console.Execute("q");
+    EXPECT_EQ(printed, std::vector<std::string>{"无效命令"});
+    RecordingListener second(&console, &loop);
+    console.Execute("quit");
+    EXPECT_EQ(queue.GetSize(), 1u);
+    EXPECT_EQ(printed.size(), 1u);  // registered again without a clash
+}
+
+}  // namespace
