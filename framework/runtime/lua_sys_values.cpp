@@ -40,47 +40,33 @@ int64_t TruncateNumber(double value) {
     return static_cast<int64_t>(value);
 }
 
+// A boolean, number or string at the top of the stack, read without converting it in
+// place (lua_tostring would turn a number key into a string and upset lua_next).
+bool ScalarToData(lua_State* state, Data& out) {
+    switch (lua_type(state, -1)) {
+        case LUA_TBOOLEAN:
+            out = lua_toboolean(state, -1) != 0 ? 1 : 0;
+            return true;
+        case LUA_TNUMBER:
+            out = TruncateNumber(lua_tonumber(state, -1));
+            return true;
+        case LUA_TSTRING:
+            out = lua_tostring(state, -1);  // up to the first zero byte
+            return true;
+        default:
+            return false;
+    }
+}
+
 Conversion TableToData(lua_State* state, Data& out, int depth);
 
 // Converts the value at the top of the stack; depth is the nesting level it would have
 // as a table (1 for a value read on its own).
 Conversion TopToData(lua_State* state, Data& out, int depth) {
-    switch (lua_type(state, -1)) {
-        case LUA_TBOOLEAN:
-            out = lua_toboolean(state, -1) != 0 ? 1 : 0;
-            return Conversion::kDone;
-        case LUA_TNUMBER:
-            out = TruncateNumber(lua_tonumber(state, -1));
-            return Conversion::kDone;
-        case LUA_TSTRING:
-            out = lua_tostring(state, -1);  // up to the first zero byte
-            return Conversion::kDone;
-        case LUA_TTABLE:
-            if (depth > LuaSys::kMaxDepth) {
-                return Conversion::kFailed;
-            }
-            return TableToData(state, out, depth);
-        default:
-            return Conversion::kOtherType;
+    if (lua_type(state, -1) == LUA_TTABLE) {
+        return depth > LuaSys::kMaxDepth ? Conversion::kFailed : TableToData(state, out, depth);
     }
-}
-
-// A key stays on the stack for lua_next, so it is read without being converted in
-// place (lua_tostring would turn a number key into a string).
-bool KeyToData(lua_State* state, Data& out) {
-    switch (lua_type(state, -1)) {
-        case LUA_TBOOLEAN:
-            out = lua_toboolean(state, -1) != 0 ? 1 : 0;
-            return true;
-        case LUA_TNUMBER:
-            out = TruncateNumber(lua_tonumber(state, -1));
-            return true;
-        case LUA_TSTRING:
-            out = lua_tostring(state, -1);
-            return true;
-        default:
-            return false;
-    }
+    return ScalarToData(state, out) ? Conversion::kDone : Conversion::kOtherType;
 }
 
 // The table at the top of the stack, which stays there. Pairs whose key or value does
@@ -105,7 +91,7 @@ Conversion TableToData(lua_State* state, Data& out, int depth) {
             continue;
         }
         auto key = std::make_unique<Data>();
-        if (KeyToData(state, *key) && out.Insert(key.get(), value.get())) {
+        if (ScalarToData(state, *key) && out.Insert(key.get(), value.get())) {
             key.release();
             value.release();
         }
