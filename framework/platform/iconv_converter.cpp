@@ -12,11 +12,10 @@ namespace Talvik::platform {
 namespace {
 
 class IconvHandle {
-  public:
+public:
     IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~IconvHandle() {
-        if (valid())
-            iconv_close(cd_);
+        if (valid()) iconv_close(cd_);
     }
     IconvHandle(const IconvHandle&) = delete;
     IconvHandle& operator=(const IconvHandle&) = delete;
@@ -24,17 +23,15 @@ class IconvHandle {
     bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
     iconv_t get() const { return cd_; }
 
-  private:
+private:
     iconv_t cd_;
 };
 
 // Width of one input unit of the source encoding: wide encodings skip a whole unit.
 size_t UnitSize(const char* from) {
     std::string_view f(from);
-    if (f == "WCHAR_T" || f == "UTF-32LE" || f == "UTF-32" || f == "UCS-4LE")
-        return 4;
-    if (f == "UTF-16LE" || f == "UTF-16" || f == "UCS-2LE")
-        return 2;
+    if (f == "WCHAR_T" || f == "UTF-32LE" || f == "UTF-32" || f == "UCS-4LE") return 4;
+    if (f == "UTF-16LE" || f == "UTF-16" || f == "UCS-2LE") return 2;
     return 1;
 }
 
@@ -44,12 +41,10 @@ std::string IconvConvert(std::string_view input, const char* to, const char* fro
                          std::string_view replacement, bool* ok) {
     IconvHandle cd(to, from);
     if (!cd.valid()) {
-        if (ok != nullptr)
-            *ok = false;
+        if (ok != nullptr) *ok = false;
         return {};
     }
-    if (ok != nullptr)
-        *ok = true;
+    if (ok != nullptr) *ok = true;
     const size_t unit = UnitSize(from);
 
     std::string out;
@@ -61,8 +56,7 @@ std::string IconvConvert(std::string_view input, const char* to, const char* fro
 
     while (inLeft > 0) {
         const size_t r = iconv(cd.get(), &in, &inLeft, &dst, &outLeft);
-        if (r != static_cast<size_t>(-1))
-            break;
+        if (r != static_cast<size_t>(-1)) break;
         if (errno == E2BIG) {
             const size_t used = static_cast<size_t>(dst - out.data());
             out.resize(out.size() * 2);
