@@ -44,7 +44,8 @@ class CompletionPort {
     // 0 or errno (EALREADY when running, EINVAL for no workers).
     int Start(int workers, Callback callback);
     // One empty completion per worker; each worker leaves on its own, after every
-    // completion queued before it. Joins them. Not from a worker.
+    // completion queued before it. Joins them. Not from a worker. Sockets stay
+    // associated; what they complete meanwhile waits for the next Start.
     void Stop();
     bool IsStarted() const { return !workers_.empty(); }
 
