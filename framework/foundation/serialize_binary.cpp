@@ -21,6 +21,26 @@ constexpr size_t kShortStringMax = 62;       // the length field 63 marks a 0-te
 constexpr int kSmallTableMax = 31;           // a 1-byte table header holds up to 31 pairs
 constexpr int kTableMax = 8191;              // a 2-byte header holds up to 8,191 pairs
 
+// Copies n bytes and tells whether none of them was 0, eight at a time: cheaper than a
+// search followed by a copy for the short texts that most items hold.
+bool CopyWithoutZero(char* out, const char* in, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t zero = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + i, 8);
+        std::memcpy(out + i, &word, 8);
+        zero |= (word - kOnes) & ~word & kHighs;  // nonzero when a byte of word is 0
+    }
+    for (; i < n; ++i) {
+        out[i] = in[i];
+        zero |= in[i] == 0;
+    }
+    return zero == 0;
+}
+
 [[noreturn]] void RaiseOutOfRange() {
     SSingleton<PrintSys>::Instance()->SASSERT("SSerialize::ToBinary_Helper 超出范围");
 }
@@ -35,7 +55,7 @@ class BinaryWriter {
   public:
     explicit BinaryWriter(char* end) : end_(end) {}
 
-    char* Item(const Data& value, char* p) const {
+    [[gnu::always_inline]] char* Item(const Data& value, char* p) const {
         switch (value.GetType()) {
             case DATA_NUMBER:
                 return Number(value.ToNumber(), p);
@@ -51,7 +71,7 @@ class BinaryWriter {
   private:
     size_t Left(const char* p) const { return static_cast<size_t>(end_ - p); }
 
-    char* Number(int64_t number, char* p) const {
+    [[gnu::always_inline]] char* Number(int64_t number, char* p) const {
         const bool negative = number < 0;
         // Unsigned arithmetic: the magnitude of INT64_MIN does not fit a signed type.
         const uint64_t magnitude =
@@ -90,22 +110,27 @@ class BinaryWriter {
         return p + size;
     }
 
-    char* String(const std::string& text, char* p) const {
+    [[gnu::always_inline]] char* String(const std::string& text, char* p) const {
         const size_t length = text.size();
         const bool isShort = length <= kShortStringMax;
         if (Left(p) < length + (isShort ? 1 : 2))
             RaiseOutOfRange();
         // A 0 byte would end a long string early and is refused by the reader in a
         // short one: no value from outside holds one, so this is a programming error.
-        if (std::memchr(text.data(), 0, length) != nullptr)
-            RaiseOutOfRange();
+        char* bytes = p + 1;
+        if (isShort) {  // longer texts go to the library's vector routines
+            if (!CopyWithoutZero(bytes, text.data(), length))
+                RaiseOutOfRange();
+        } else {
+            if (std::memchr(text.data(), 0, length) != nullptr)
+                RaiseOutOfRange();
+            std::memcpy(bytes, text.data(), length);
+        }
         if (isShort) {
             p[0] = static_cast<char>(length * 4 + 2);
-            std::memcpy(p + 1, text.data(), length);
             return p + 1 + length;
         }
         p[0] = static_cast<char>(0xFE);
-        std::memcpy(p + 1, text.data(), length);
         p[1 + length] = 0;
         return p + 2 + length;
     }
@@ -144,13 +169,24 @@ class BinaryWriter {
         return Pairs(table, total, p, counted);
     }
 
+    // The pairs live apart on the heap, so the next pair is fetched while this one is
+    // written.
     char* Pairs(const Data& table, int total, char* p, int& written) const {
+        const Data* nextKey = table.GetKey(0);
+        const Data* nextValue = table.GetValue(0);
         for (int i = 0; i < total; ++i) {
-            const Data& value = *table.GetValue(i);
-            if (value.IsNil())
+            const Data* key = nextKey;
+            const Data* value = nextValue;
+            if (i + 1 < total) {
+                nextKey = table.GetKey(i + 1);
+                nextValue = table.GetValue(i + 1);
+                __builtin_prefetch(nextKey);
+                __builtin_prefetch(nextValue);
+            }
+            if (value->IsNil())
                 continue;
-            p = Item(*table.GetKey(i), p);
-            p = Item(value, p);
+            p = Item(*key, p);
+            p = Item(*value, p);
             ++written;
         }
         return p;
@@ -233,9 +269,8 @@ class BinaryReader {
             p_ = static_cast<const unsigned char*>(terminator) + 1;
             return bytes;
         }
-        if (Left() < length + 1 || std::memchr(bytes, 0, length) != nullptr)
+        if (Left() < length + 1 || !CopyWithoutZero(scratch, bytes, length))
             return nullptr;
-        std::memcpy(scratch, bytes, length);
         scratch[length] = 0;
         p_ += length + 1;
         return scratch;
