@@ -32,25 +32,32 @@ const char* SkipBlanks(const char* p, const char* end) {
     return p;
 }
 
-// p stands on the opening quote. Takes the bytes up to the next quote, a lead byte
-// always with the byte after it; false when [p, end) ends first.
-bool ReadQuoted(const char*& p, const char* end, std::string* out) {
-    const char* start = ++p;
+// The first byte equal to wanted in [p, end), a lead byte always taken with the byte
+// after it; null when there is none, or when a lead byte is the last byte.
+const char* FindByte(const char* p, const char* end, char wanted) {
     while (p < end) {
-        if (*p == '"') {
-            out->assign(start, p);
-            ++p;
-            return true;
-        }
+        if (*p == wanted)
+            return p;
         if (IsLeadByte(*p)) {
             if (p + 1 >= end)
-                return false;
+                return nullptr;
             p += 2;
         } else {
             ++p;
         }
     }
-    return false;
+    return nullptr;
+}
+
+// p stands on the opening quote. Takes the bytes up to the next quote; false when
+// [p, end) ends first.
+bool ReadQuoted(const char*& p, const char* end, std::string* out) {
+    const char* close = FindByte(p + 1, end, '"');
+    if (close == nullptr)
+        return false;
+    out->assign(p + 1, close);
+    p = close + 1;
+    return true;
 }
 
 // The end (just past the closing brace) of the table that starts at p, found by
@@ -78,20 +85,10 @@ const char* CountedEnd(const char* p, const char* end) {
 // The key between "[" and "]": a quoted string or a decimal number.
 bool ReadKey(const char*& p, const char* end, std::unique_ptr<Data>* key) {
     const char* start = p;
-    for (;;) {
-        if (p >= end)
-            return false;
-        if (*p == ']')
-            break;
-        if (IsLeadByte(*p)) {
-            if (p + 1 >= end)
-                return false;
-            p += 2;
-        } else {
-            ++p;
-        }
-    }
-    const char* stop = p++;
+    const char* stop = FindByte(p, end, ']');
+    if (stop == nullptr)
+        return false;
+    p = stop + 1;
     if (start == stop)
         return false;
     if (*start == '"') {
@@ -111,6 +108,21 @@ bool ReadKey(const char*& p, const char* end, std::unique_ptr<Data>* key) {
     return true;
 }
 
+// A number: the digits and minus signs at p, by the decimal conversion; false when
+// there are none or the value does not fit.
+bool ReadNumber(const char*& p, const char* end, Data* value) {
+    const char* start = p;
+    while (p < end && (IsDigit(*p) || *p == '-'))
+        ++p;
+    if (p == start)
+        return false;
+    int64_t number = 0;
+    if (!DecimalValue(start, p, &number))
+        return false;
+    *value = number;
+    return true;
+}
+
 bool ReadTable(Data& target, const char*& p, const char* end, int depth, Extent extent);
 
 bool ReadValue(const char*& p, const char* end, int depth, Extent extent, Data* value) {
@@ -127,16 +139,7 @@ bool ReadValue(const char*& p, const char* end, int depth, Extent extent, Data* 
         return false;  // nil has no written form
     if (*p == '{')
         return ReadTable(*value, p, end, depth + 1, extent);
-    const char* start = p;
-    while (p < end && (IsDigit(*p) || *p == '-'))
-        ++p;
-    if (p == start)
-        return false;
-    int64_t number = 0;
-    if (!DecimalValue(start, p, &number))
-        return false;
-    *value = number;
-    return true;
+    return ReadNumber(p, end, value);
 }
 
 // p stands on "{" and [p, end) is the text the table must lie in. On success p is
@@ -225,15 +228,7 @@ bool SSerialize::FromString(Data& target, const char* text) {
     }
     if (*p == '{')
         return FromString_Table(target, &p);
-    while (p < end && (IsDigit(*p) || *p == '-'))
-        ++p;
-    if (p == text)
-        return false;
-    int64_t number = 0;
-    if (!DecimalValue(text, p, &number))
-        return false;
-    target = number;
-    return true;
+    return ReadNumber(p, end, &target);
 }
 
 // Requires: target is nil (the reader fills a fresh value).

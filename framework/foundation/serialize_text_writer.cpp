@@ -38,28 +38,6 @@ void AppendLuaScalar(std::string& out, const Data& value) {
     }
 }
 
-void AppendLua(std::string& out, const Data& value) {
-    if (!value.IsTable()) {
-        AppendLuaScalar(out, value);
-        return;
-    }
-    out += '{';
-    bool first = true;
-    for (int i = 0, n = value.GetNum(); i < n; ++i) {
-        const Data* item = value.GetValue(i);
-        if (item->IsNil())
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        out += '[';
-        AppendLuaScalar(out, *value.GetKey(i));
-        out += "]=";
-        AppendLua(out, *item);
-    }
-    out += '}';
-}
-
 // A JSON key is always quoted: a number key in decimal, a string key's bytes.
 void AppendJsonKeyText(std::string& out, const Data& key) {
     if (key.IsNumber()) {
@@ -67,28 +45,6 @@ void AppendJsonKeyText(std::string& out, const Data& key) {
     } else {
         out += key.Text();
     }
-}
-
-void AppendJsonTable(std::string& out, const Data& table) {
-    out += '{';
-    bool first = true;
-    for (int i = 0, n = table.GetNum(); i < n; ++i) {
-        const Data* item = table.GetValue(i);
-        if (item->IsNil())
-            continue;
-        if (!first)
-            out += ',';
-        first = false;
-        out += '"';
-        AppendJsonKeyText(out, *table.GetKey(i));
-        out += "\":";
-        if (item->IsTable()) {
-            AppendJsonTable(out, *item);
-        } else {
-            AppendLuaScalar(out, *item);  // a number or a quoted string, as in Lua
-        }
-    }
-    out += '}';
 }
 
 void AppendKeyPart(std::string& out, const Data& key, Style style) {
@@ -101,6 +57,27 @@ void AppendKeyPart(std::string& out, const Data& key, Style style) {
         AppendJsonKeyText(out, key);
         out += "\":";
     }
+}
+
+// The compact forms of a table: no blanks, pairs with nil values left out.
+void AppendCompact(std::string& out, const Data& table, Style style) {
+    out += '{';
+    bool first = true;
+    for (int i = 0, n = table.GetNum(); i < n; ++i) {
+        const Data* item = table.GetValue(i);
+        if (item->IsNil())
+            continue;
+        if (!first)
+            out += ',';
+        first = false;
+        AppendKeyPart(out, *table.GetKey(i), style);
+        if (item->IsTable()) {
+            AppendCompact(out, *item, style);
+        } else {
+            AppendLuaScalar(out, *item);  // numbers and quoted strings alike in both forms
+        }
+    }
+    out += '}';
 }
 
 bool IsOneLine(const Data& table) {
@@ -211,7 +188,11 @@ void AppendExportKey(std::string& out, const Data& key) {
 
 std::string SSerialize::ToString(const Data& value) {
     std::string out;
-    AppendLua(out, value);
+    if (value.IsTable()) {
+        AppendCompact(out, value, Style::kLua);
+    } else {
+        AppendLuaScalar(out, value);
+    }
     return out;
 }
 
@@ -232,7 +213,7 @@ std::string SSerialize::ToStringPretty_Helper(const Data& table, int level) {
 std::string SSerialize::ToJson(const Data& value) {
     std::string out;
     if (value.IsTable())
-        AppendJsonTable(out, value);
+        AppendCompact(out, value, Style::kJson);
     return out;
 }
 
