@@ -1,15 +1,17 @@
 #include "framework/foundation/data.h"
 
+#include <algorithm>
 #include <cstring>
-#include <functional>
+#include <new>
 #include <string_view>
 #include <utility>
 
 namespace Talvik {
 
 // Keys and values made by the table itself live in pairs carved from chunks that never
-// move, so references stay valid and a table of n pairs costs O(log n) allocations.
-// Objects handed in through Insert(Data*, Data*) stay the caller's allocations.
+// move, so references stay valid. A table is one allocation holding its header, its
+// first entries and its first pairs; it grows by further chunks. Objects handed in
+// through Insert(Data*, Data*) stay the caller's allocations.
 struct Data::Pair {
     Data key;
     Data value;
@@ -17,18 +19,30 @@ struct Data::Pair {
 
 namespace {
 
-constexpr size_t kFirstChunk = 4;
-constexpr size_t kIndexFrom = 8;  // pairs before a table keeps a hash index
+constexpr uint32_t kFirstCapacity = 4;
+constexpr uint32_t kIndexFrom = 32;  // pairs before a table keeps a hash index
+constexpr uint32_t kSeparate = 1;    // entry flag: caller-made key and value
 
-uint64_t MixNumber(int64_t key) {
-    uint64_t z = static_cast<uint64_t>(key) + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
+uint32_t MixNumber(int64_t key) {
+    uint64_t z = static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull;
+    z ^= z >> 32;
+    return static_cast<uint32_t>(z) | 1u;  // odd: never equal to a string's hash
 }
 
-uint64_t HashString(const char* s, size_t n) {
-    return std::hash<std::string_view>{}(std::string_view(s, n)) ^ 0x5bd1e9955bd1e995ull;
+uint32_t HashString(const char* s, size_t n) {
+    // FNV-1a; keys are short field names, where this beats a block hash.
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(s[i]);
+        h *= 16777619u;
+    }
+    return h & ~1u;  // even: never equal to a number's hash
+}
+
+template <class T>
+T* AlignUp(void* p) {
+    const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + alignof(T) - 1) & ~(alignof(T) - 1);
+    return reinterpret_cast<T*>(a);
 }
 
 }  // namespace
@@ -37,40 +51,98 @@ struct Data::Table {
     struct Entry {
         Data* key;
         Data* value;
-        bool separate;  // allocated by the caller of Insert, deleted one by one
+        uint32_t hash;
+        uint32_t flags;
+    };
+    struct Chunk {
+        Pair* base;
+        uint32_t used;
+        uint32_t cap;
     };
 
-    std::vector<Entry> entries;
-    std::vector<std::unique_ptr<Pair[]>> chunks;
-    size_t chunkCap = 0;
-    size_t chunkUsed = 0;
+    Entry* entries = nullptr;
+    uint32_t size = 0;
+    uint32_t cap = 0;
+    bool entriesInline = true;
     int64_t maxNumberKey = 0;
     bool hasNumberKey = false;
+    // chunks[0] lies inside this table's own allocation; later ones are heap blocks.
+    std::vector<Chunk> chunks;
     // Open-addressing index of entry positions + 1 (0 = empty slot); empty until the
     // table is large enough to be worth it.
     std::vector<uint32_t> index;
 
-    ~Table() {
-        for (const Entry& e : entries) {
-            if (e.separate) {
-                delete e.key;
-                delete e.value;
+    // One block: the header, `capacity` entries and `capacity` pairs.
+    static Table* Create(uint32_t capacity) {
+        const size_t bytes = sizeof(Table) + alignof(Entry) + capacity * sizeof(Entry) +
+                             alignof(Pair) + capacity * sizeof(Pair);
+        void* block = ::operator new(bytes);
+        Table* t = new (block) Table;
+        t->entries = AlignUp<Entry>(static_cast<char*>(block) + sizeof(Table));
+        t->cap = capacity;
+        Pair* pairs = AlignUp<Pair>(t->entries + capacity);
+        t->chunks.push_back({pairs, 0, capacity});
+        return t;
+    }
+
+    static void Destroy(Table* t) {
+        for (uint32_t i = 0; i < t->size; ++i) {
+            if (t->entries[i].flags & kSeparate) {
+                delete t->entries[i].key;
+                delete t->entries[i].value;
             }
         }
+        for (size_t c = 0; c < t->chunks.size(); ++c) {
+            Chunk& chunk = t->chunks[c];
+            for (uint32_t i = 0; i < chunk.used; ++i)
+                chunk.base[i].~Pair();
+            if (c > 0)
+                ::operator delete(chunk.base);
+        }
+        if (!t->entriesInline)
+            ::operator delete(t->entries);
+        t->~Table();
+        ::operator delete(t);
     }
 
     Pair* NewPair() {
-        if (chunkUsed == chunkCap) {
-            chunkCap = chunkCap == 0 ? kFirstChunk : chunkCap * 2;
-            chunks.emplace_back(new Pair[chunkCap]);
-            chunkUsed = 0;
+        Chunk* last = &chunks.back();
+        if (last->used == last->cap) {
+            const uint32_t capacity = last->cap * 2;
+            Pair* base = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
+            chunks.push_back({base, 0, capacity});
+            last = &chunks.back();
         }
-        return &chunks.back()[chunkUsed++];
+        return new (&last->base[last->used++]) Pair;
+    }
+
+    // Room for `more` further pairs without growing again.
+    void Reserve(uint32_t more) {
+        if (cap - size < more)
+            GrowEntries(size + more);
+        Chunk& last = chunks.back();
+        if (last.cap - last.used < more) {
+            Pair* base = static_cast<Pair*>(::operator new(more * sizeof(Pair)));
+            chunks.push_back({base, 0, more});
+        }
+    }
+
+    void GrowEntries(uint32_t wanted) {
+        const uint32_t capacity = std::max(wanted, cap * 2);
+        Entry* grown = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+        std::memcpy(static_cast<void*>(grown), entries, size * sizeof(Entry));
+        if (!entriesInline)
+            ::operator delete(entries);
+        entries = grown;
+        cap = capacity;
+        entriesInline = false;
     }
 
     // Requires: the key is a number or a string not yet present.
-    void Add(Data* key, Data* value, bool separateObjects) {
-        entries.push_back({key, value, separateObjects});
+    void Add(Data* key, Data* value, uint32_t hash, uint32_t flags) {
+        if (size == cap)
+            GrowEntries(size + 1);
+        entries[size++] = {key, value, hash, flags};
         if (key->type_ == DATA_NUMBER) {
             if (!hasNumberKey || key->number_ > maxNumberKey)
                 maxNumberKey = key->number_;
@@ -79,53 +151,53 @@ struct Data::Table {
         NoteAppended();
     }
 
-    static uint64_t HashKey(const Data& key) {
+    static uint32_t HashKey(const Data& key) {
         return key.type_ == DATA_NUMBER ? MixNumber(key.number_)
                                         : HashString(key.text_.data(), key.text_.size());
     }
 
-    void IndexInsert(size_t position) {
+    void IndexInsert(uint32_t position) {
         const size_t mask = index.size() - 1;
-        size_t slot = HashKey(*entries[position].key) & mask;
+        size_t slot = entries[position].hash & mask;
         while (index[slot] != 0)
             slot = (slot + 1) & mask;
-        index[slot] = static_cast<uint32_t>(position + 1);
+        index[slot] = position + 1;
     }
 
     void Rebuild(size_t capacity) {
         index.assign(capacity, 0);
-        for (size_t i = 0; i < entries.size(); ++i)
+        for (uint32_t i = 0; i < size; ++i)
             IndexInsert(i);
     }
 
     // Keeps the index at most half full once the table is large.
     void NoteAppended() {
-        const size_t n = entries.size();
         if (index.empty()) {
-            if (n >= kIndexFrom)
+            if (size >= kIndexFrom)
                 Rebuild(64);
             return;
         }
-        if (n * 2 > index.size()) {
+        if (size * 2 > index.size()) {
             Rebuild(index.size() * 2);
         } else {
-            IndexInsert(n - 1);
+            IndexInsert(size - 1);
         }
     }
 
     template <class Match>
-    Data* Find(uint64_t hash, Match&& match) const {
+    Data* Find(uint32_t hash, Match&& match) const {
         if (index.empty()) {
-            for (const Entry& e : entries) {
-                if (match(*e.key))
-                    return e.value;
+            // Small tables: the hashes sit side by side, so the scan rarely touches a key.
+            for (uint32_t i = 0; i < size; ++i) {
+                if (entries[i].hash == hash && match(*entries[i].key))
+                    return entries[i].value;
             }
             return nullptr;
         }
         const size_t mask = index.size() - 1;
         for (size_t slot = hash & mask; index[slot] != 0; slot = (slot + 1) & mask) {
             const Entry& e = entries[index[slot] - 1];
-            if (match(*e.key))
+            if (e.hash == hash && match(*e.key))
                 return e.value;
         }
         return nullptr;
@@ -138,6 +210,8 @@ Data::Data(const char* text) : type_(DATA_STRING) {
 }
 
 Data::Data(const std::string& text) : type_(DATA_STRING), text_(text) {}
+
+Data::Data(std::string_view text) : type_(DATA_STRING), text_(text) {}
 
 Data::Data(const Data& other) {
     CopyFrom(other);
@@ -152,16 +226,22 @@ Data::~Data() {
 }
 
 Data& Data::operator=(const char* text) {
-    Clear();
-    type_ = DATA_STRING;
-    if (text != nullptr)
-        text_ = text;
-    return *this;
+    if (text == nullptr)
+        return Assign("", 0);
+    return Assign(text, std::strlen(text));
 }
 
 Data& Data::operator=(const std::string& text) {
-    // Copy first: the text may belong to this value.
-    std::string copy(text);
+    return Assign(text.data(), text.size());
+}
+
+Data& Data::Assign(const char* bytes, size_t length) {
+    if (type_ == DATA_STRING) {
+        text_.assign(bytes, length);  // safe even when the bytes are our own
+        return *this;
+    }
+    // Copy first: the bytes may belong to a value this call frees.
+    std::string copy(bytes, length);
     Clear();
     type_ = DATA_STRING;
     text_.swap(copy);
@@ -190,8 +270,11 @@ void Data::swap(Data& other) noexcept {
 }
 
 void Data::FreeTable() {
-    delete table_;
-    table_ = nullptr;
+    if (table_ != nullptr) {
+        Table* t = table_;
+        table_ = nullptr;
+        Table::Destroy(t);
+    }
 }
 
 void Data::SetType(int type) {
@@ -222,7 +305,7 @@ void Data::MakeTable() {
 
 Data::Table& Data::EnsureTable() {
     if (table_ == nullptr)
-        table_ = new Table;
+        table_ = Table::Create(kFirstCapacity);
     return *table_;
 }
 
@@ -233,37 +316,48 @@ void Data::CopyFrom(const Data& other) {
     } else if (type_ == DATA_STRING) {
         text_ = other.text_;
     } else if (type_ == DATA_TABLE && other.table_ != nullptr) {
+        const Table& source = *other.table_;
         // Keys of the source are unique already, so no scan is needed.
-        for (const Table::Entry& e : other.table_->entries) {
+        for (uint32_t i = 0; i < source.size; ++i) {
+            const Table::Entry& e = source.entries[i];
             if (e.key->IsNil() || e.value->IsNil())
                 continue;
-            Table& t = EnsureTable();
-            Pair* p = t.NewPair();
+            if (table_ == nullptr)
+                table_ = Table::Create(source.size - i);
+            Pair* p = table_->NewPair();
             p->value.CopyFrom(*e.value);
             p->key.CopyFrom(*e.key);
-            t.Add(&p->key, &p->value, false);
+            table_->Add(&p->key, &p->value, e.hash, 0);
             number_ += 2;
         }
     }
 }
 
-void Data::Append(Data* key, Data* value) {
-    EnsureTable().Add(key, value, true);
+Data& Data::AppendOwned(Pair* p, uint32_t hash) {
+    table_->Add(&p->key, &p->value, hash, 0);
     number_ += 2;
+    return p->value;
 }
 
 Data* Data::FindNumber(int64_t key) const {
+    return FindNumber(key, MixNumber(key));
+}
+
+Data* Data::FindNumber(int64_t key, uint32_t hash) const {
     if (type_ != DATA_TABLE || table_ == nullptr)
         return nullptr;
-    return table_->Find(MixNumber(key), [key](const Data& k) {
-        return k.type_ == DATA_NUMBER && k.number_ == key;
-    });
+    return table_->Find(
+        hash, [key](const Data& k) { return k.type_ == DATA_NUMBER && k.number_ == key; });
 }
 
 Data* Data::FindString(const char* key, size_t len) const {
+    return FindString(key, len, HashString(key, len));
+}
+
+Data* Data::FindString(const char* key, size_t len, uint32_t hash) const {
     if (type_ != DATA_TABLE || table_ == nullptr)
         return nullptr;
-    return table_->Find(HashString(key, len), [key, len](const Data& k) {
+    return table_->Find(hash, [key, len](const Data& k) {
         return k.type_ == DATA_STRING && k.text_.size() == len &&
                std::memcmp(k.text_.data(), key, len) == 0;
     });
@@ -279,28 +373,29 @@ bool Data::HaveKey(const std::string& key) const {
 
 Data& Data::IndexNumber(int64_t key) {
     MakeTable();
-    if (Data* found = FindNumber(key))
+    const uint32_t hash = MixNumber(key);
+    if (Data* found = FindNumber(key, hash))
         return *found;
-    Table& t = EnsureTable();
-    Pair* p = t.NewPair();
+    Pair* p = EnsureTable().NewPair();
     p->key.type_ = DATA_NUMBER;
     p->key.number_ = key;
-    t.Add(&p->key, &p->value, false);
-    number_ += 2;
-    return p->value;
+    return AppendOwned(p, hash);
 }
 
 Data& Data::IndexString(const char* key, size_t len) {
-    MakeTable();
-    if (Data* found = FindString(key, len))
+    if (type_ != DATA_TABLE) {
+        // Copy first: the key may be the text of the value this call replaces.
+        const std::string copy(key, len);
+        MakeTable();
+        return IndexString(copy.data(), copy.size());
+    }
+    const uint32_t hash = HashString(key, len);
+    if (Data* found = FindString(key, len, hash))
         return *found;
-    Table& t = EnsureTable();
-    Pair* p = t.NewPair();
+    Pair* p = EnsureTable().NewPair();
     p->key.type_ = DATA_STRING;
     p->key.text_.assign(key, len);
-    t.Add(&p->key, &p->value, false);
-    number_ += 2;
-    return p->value;
+    return AppendOwned(p, hash);
 }
 
 Data& Data::operator[](const char* key) {
@@ -310,11 +405,10 @@ Data& Data::operator[](const char* key) {
 }
 
 Data& Data::operator[](const std::string& key) {
-    // Copy first: the key may be the text of a value this call replaces.
-    if (type_ != DATA_TABLE) {
-        std::string copy(key);
-        return IndexString(copy.data(), copy.size());
-    }
+    return IndexString(key.data(), key.size());
+}
+
+Data& Data::operator[](std::string_view key) {
     return IndexString(key.data(), key.size());
 }
 
@@ -322,23 +416,21 @@ Data& Data::operator[](const Data& key) {
     if (key.type_ == DATA_NUMBER)
         return IndexNumber(key.number_);
     if (key.type_ == DATA_STRING)
-        return (*this)[key.text_];
+        return IndexString(key.text_.data(), key.text_.size());
     thread_local Data scratch;
     scratch.Clear();
     return scratch;
 }
 
 Data* Data::GetKey(int i) {
-    if (table_ == nullptr || i < 0 || static_cast<size_t>(i) >= table_->entries.size()) {
+    if (table_ == nullptr || i < 0 || static_cast<uint32_t>(i) >= table_->size)
         return nullptr;
-    }
     return table_->entries[i].key;
 }
 
 Data* Data::GetValue(int i) {
-    if (table_ == nullptr || i < 0 || static_cast<size_t>(i) >= table_->entries.size()) {
+    if (table_ == nullptr || i < 0 || static_cast<uint32_t>(i) >= table_->size)
         return nullptr;
-    }
     return table_->entries[i].value;
 }
 
@@ -361,34 +453,32 @@ bool Data::Insert(Data* key, Data* value) {
                              : FindString(key->text_.data(), key->text_.size()) != nullptr;
     if (present)
         return false;
-    Append(key, value);
+    AppendUnchecked(key, value);
     return true;
 }
 
 void Data::AppendUnchecked(Data* key, Data* value) {
     MakeTable();
-    Append(key, value);
+    EnsureTable().Add(key, value, Table::HashKey(*key), kSeparate);
+    number_ += 2;
 }
 
 Data& Data::EmplaceUnchecked(Data&& key) {
     MakeTable();
-    Table& t = EnsureTable();
-    Pair* p = t.NewPair();
+    Pair* p = EnsureTable().NewPair();
     p->key.swap(key);
-    t.Add(&p->key, &p->value, false);
-    number_ += 2;
-    return p->value;
+    return AppendOwned(p, Table::HashKey(p->key));
 }
 
 void Data::Reserve(size_t pairs) {
     MakeTable();
-    Table& t = EnsureTable();
-    t.entries.reserve(Count() + pairs);
-    if (t.chunkCap - t.chunkUsed < pairs) {
-        // One chunk for all the pairs announced; what was left of the last one stays unused.
-        t.chunks.emplace_back(new Pair[pairs]);
-        t.chunkCap = pairs;
-        t.chunkUsed = 0;
+    if (pairs == 0)
+        return;
+    const uint32_t more = static_cast<uint32_t>(std::min<size_t>(pairs, UINT32_MAX / 4));
+    if (table_ == nullptr) {
+        table_ = Table::Create(more);
+    } else {
+        table_->Reserve(more);
     }
 }
 
@@ -401,13 +491,11 @@ void Data::PushCopy(const Data& value) {
     }
     if (value.IsNil() || FindNumber(candidate) != nullptr)
         return;
-    Table& t = EnsureTable();
-    Pair* p = t.NewPair();
+    Pair* p = EnsureTable().NewPair();
     p->key.type_ = DATA_NUMBER;
     p->key.number_ = candidate;
     p->value.CopyFrom(value);
-    t.Add(&p->key, &p->value, false);
-    number_ += 2;
+    AppendOwned(p, MixNumber(candidate));
 }
 
 }  // namespace Talvik

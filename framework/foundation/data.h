@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -33,6 +34,7 @@ class Data {
     Data(T value) : type_(DATA_NUMBER), number_(Widen(value)) {}  // NOLINT: implicit by design
     Data(const char* text);                                       // NOLINT: null gives ""
     Data(const std::string& text);                                // NOLINT
+    explicit Data(std::string_view text);
     Data(const Data& other);  // deep copy; nil pairs are dropped at every depth
     Data(Data&& other) noexcept;
     ~Data();
@@ -46,6 +48,8 @@ class Data {
     }
     Data& operator=(const char* text);
     Data& operator=(const std::string& text);
+    // A string of the given bytes (which may hold 0 bytes).
+    Data& Assign(const char* bytes, size_t length);
     // Copies first, then replaces: assigning from a value held inside the target works.
     Data& operator=(const Data& other);
     Data& operator=(Data&& other) noexcept;
@@ -84,6 +88,7 @@ class Data {
     }
     Data& operator[](const char* key);
     Data& operator[](const std::string& key);
+    Data& operator[](std::string_view key);
     // A number key goes to the 64-bit form, a string key to the text form; any other
     // kind of key leaves the table unchanged and yields a scratch nil value.
     Data& operator[](const Data& key);
@@ -148,10 +153,12 @@ class Data {
     void MakeTable();
     Table& EnsureTable();
     Data* FindNumber(int64_t key) const;
+    Data* FindNumber(int64_t key, uint32_t hash) const;
     Data* FindString(const char* key, size_t len) const;
+    Data* FindString(const char* key, size_t len, uint32_t hash) const;
     Data& IndexNumber(int64_t key);
     Data& IndexString(const char* key, size_t len);
-    void Append(Data* key, Data* value);
+    Data& AppendOwned(Pair* pair, uint32_t hash);
     void PushCopy(const Data& value);
     void CopyFrom(const Data& other);
     void FreeTable();

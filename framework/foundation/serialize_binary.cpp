@@ -259,29 +259,33 @@ class BinaryReader {
 
     // Finds a string item's bytes and moves past it. The text is handed out
     // 0-terminated: a long string's own terminator, or a copy of a short one in scratch.
-    const char* StringText(unsigned char first, char (&scratch)[kShortStringMax + 1]) {
+    const char* StringText(unsigned char first, char (&scratch)[kShortStringMax + 1],
+                           size_t& size) {
         const size_t length = first >> 2;
         const char* bytes = reinterpret_cast<const char*>(p_ + 1);
         if (length > kShortStringMax) {
             const void* terminator = std::memchr(bytes, 0, Left() - 1);
             if (terminator == nullptr)
                 return nullptr;
+            size = static_cast<size_t>(static_cast<const char*>(terminator) - bytes);
             p_ = static_cast<const unsigned char*>(terminator) + 1;
             return bytes;
         }
         if (Left() < length + 1 || !CopyWithoutZero(scratch, bytes, length))
             return nullptr;
         scratch[length] = 0;
+        size = length;
         p_ += length + 1;
         return scratch;
     }
 
     bool String(unsigned char first, Data& target) {
         char scratch[kShortStringMax + 1];
-        const char* text = StringText(first, scratch);
+        size_t size = 0;
+        const char* text = StringText(first, scratch, size);
         if (text == nullptr)
             return false;
-        target = text;
+        target.Assign(text, size);
         return true;
     }
 
@@ -329,10 +333,11 @@ class BinaryReader {
             value = &table[key];
         } else if ((first & 3) == DATA_STRING) {
             char scratch[kShortStringMax + 1];
-            const char* key = StringText(first, scratch);
+            size_t size = 0;
+            const char* key = StringText(first, scratch, size);
             if (key == nullptr)
                 return false;
-            value = &table[key];
+            value = &table[std::string_view(key, size)];
         } else {
             return false;  // a nil or table key
         }
