@@ -227,7 +227,7 @@ bool OdbcStatement::GetText(int column, std::string* gbk) {
         if (!truncated) {
             const size_t units = static_cast<size_t>(indicator) / sizeof(char16_t);
             if (!chunked) {
-                *gbk = OdbcWideToGbk(textBuffer_.data(), units);
+                OdbcWideToGbk(textBuffer_.data(), units, gbk);
                 return true;
             }
             longText_.append(textBuffer_.data(), units);
@@ -243,7 +243,7 @@ bool OdbcStatement::GetText(int column, std::string* gbk) {
             textBuffer_.resize(textBuffer_.size() * 2);
         }
     }
-    *gbk = OdbcWideToGbk(longText_.data(), longText_.size());
+    OdbcWideToGbk(longText_.data(), longText_.size(), gbk);
     return true;
 }
 

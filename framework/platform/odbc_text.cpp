@@ -37,17 +37,17 @@ std::string OdbcToGbk(std::string_view utf8) {
     return IconvConvert(utf8, "CP936", "UTF-8", kReplacement, nullptr, Utf8SequenceSpan);
 }
 
-std::string OdbcWideToGbk(const char16_t* wide, std::size_t units) {
-    std::string gbk;
-    gbk.resize(units);
+void OdbcWideToGbk(const char16_t* wide, std::size_t units, std::string* gbk) {
+    gbk->resize(units);
+    char* out = gbk->data();
     for (size_t i = 0; i < units; ++i) {
         if (wide[i] >= 0x80) {
             const std::string_view bytes(reinterpret_cast<const char*>(wide), units * 2);
-            return IconvConvert(bytes, "CP936", kWide, kReplacement);
+            *gbk = IconvConvert(bytes, "CP936", kWide, kReplacement);
+            return;
         }
-        gbk[i] = static_cast<char>(wide[i]);
+        out[i] = static_cast<char>(wide[i]);
     }
-    return gbk;
 }
 
 }  // namespace Talvik::platform

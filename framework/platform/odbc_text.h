@@ -14,6 +14,7 @@ namespace Talvik::platform {
 std::string GbkToOdbc(std::string_view gbk);
 std::string OdbcToGbk(std::string_view utf8);
 // UTF-16 in the host's byte order, the layout of unixODBC's SQLWCHAR.
-std::string OdbcWideToGbk(const char16_t* wide, std::size_t units);
+// Replaces *gbk, reusing its buffer (a cursor reads a column into the same string each row).
+void OdbcWideToGbk(const char16_t* wide, std::size_t units, std::string* gbk);
 
 }  // namespace Talvik::platform

@@ -60,6 +60,7 @@ int RowCache::Find(const char* name) const {
 void RowCache::IndexNames() {
     const int count = ColumnCount();
     firstOfName_.assign(static_cast<size_t>(count), 0);
+    namesUnique_ = true;
     for (int i = 0; i < count; ++i) {
         int first = i;
         for (int j = 0; j < i; ++j) {
@@ -69,6 +70,7 @@ void RowCache::IndexNames() {
             }
         }
         firstOfName_[static_cast<size_t>(i)] = first;
+        namesUnique_ = namesUnique_ && first == i;
     }
     cells_.resize(static_cast<size_t>(count));
 }

@@ -26,12 +26,15 @@ class RowCache {
     int Find(const char* name) const;
     // The position of the first column named as column i.
     int FirstOfName(int i) const { return firstOfName_[static_cast<size_t>(i)]; }
+    bool NamesUnique() const { return namesUnique_; }
 
     bool IsOpen() const { return source_ != nullptr && source_->IsOpen(); }
     bool AtEnd() const { return atEnd_; }
     bool OnFirstRow() const { return onFirstRow_; }
     // Requires: not at the end.
     const DbCell& Cell(int i) const { return cells_[static_cast<size_t>(i)]; }
+    // The source's place of the cell for messages, "" when it has none.
+    std::string Where(int i) const { return source_->Where(i); }
 
     // Each throws DbError when the source fails.
     void Next();
@@ -45,6 +48,7 @@ class RowCache {
     std::unique_ptr<RowSource> source_;
     const std::vector<DbColumn>* columns_;
     std::vector<int> firstOfName_;
+    bool namesUnique_ = true;
     std::vector<DbCell> cells_;
     bool atEnd_ = true;
     bool onFirstRow_ = true;

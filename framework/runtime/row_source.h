@@ -35,6 +35,12 @@ class RowSource {
     // Back before the first row. Throws DbError.
     virtual void Rewind() = 0;
     virtual void Close() = 0;
+    // Where the current row's cell of the column lives, for messages about its value
+    // ("Hero_E.xlsm: sheet \"Sheet1\", cell C7"); "" when the source has no such place.
+    virtual std::string Where(int column) const {
+        (void)column;
+        return std::string();
+    }
 };
 
 // An open data source: a database connection or an open workbook. Main thread only.

@@ -40,6 +40,14 @@ int SRecordset::ColumnOf(RowCache& cursor, const char* operation, const char* p)
     return column;
 }
 
+void SRecordset::NotConverted(RowCache& cursor, int column, const char* operation,
+                              const char* wanted) {
+    const std::string where = cursor.Where(column);
+    ThrowDbErrorf("%s: %s%scolumn \"%s\" holds \"%s\", which is not %s", operation, where.c_str(),
+                  where.empty() ? "" : ": ", cursor.Column(column).name.c_str(),
+                  DbCellText(cursor.Cell(column)).c_str(), wanted);
+}
+
 int SRecordset::GetNum() {
     if (cursor_ == nullptr)
         Printer()->SASSERT("SRecordset::GetNum m_pRecordset==NULL");
@@ -127,13 +135,11 @@ T SRecordset::ToNumber(const char* p) {
     if (p == nullptr)
         Printer()->SASSERT("SRecordset::ToNumber 参数错误:p==NULL");
     RowCache& cursor = OnRow("SRecordset::ToNumber");
-    const DbCell& cell = cursor.Cell(ColumnOf(cursor, "SRecordset::ToNumber", p));
+    const int column = ColumnOf(cursor, "SRecordset::ToNumber", p);
+    const DbCell& cell = cursor.Cell(column);
     T value{};
     if (!Convert(cell, &value))
-        ThrowDbErrorf(
-            "SRecordset::ToNumber: column \"%s\" holds \"%s\", which is not a number "
-            "in range",
-            p, DbCellText(cell).c_str());
+        NotConverted(cursor, column, "SRecordset::ToNumber", "a number in range");
     return value;
 }
 
@@ -147,11 +153,10 @@ SYSTEMTIME SRecordset::ToTime(const char* p) {
     if (p == nullptr)
         Printer()->SASSERT("SRecordset::ToTime 参数错误:p==NULL");
     RowCache& cursor = OnRow("SRecordset::ToTime");
-    const DbCell& cell = cursor.Cell(ColumnOf(cursor, "SRecordset::ToTime", p));
+    const int column = ColumnOf(cursor, "SRecordset::ToTime", p);
     SYSTEMTIME value;
-    if (!DbCellToTime(cell, &value))
-        ThrowDbErrorf("SRecordset::ToTime: column \"%s\" holds \"%s\", which is not a time", p,
-                      DbCellText(cell).c_str());
+    if (!DbCellToTime(cursor.Cell(column), &value))
+        NotConverted(cursor, column, "SRecordset::ToTime", "a time");
     return value;
 }
 
@@ -162,29 +167,35 @@ void SRecordset::AppendRow(RowCache& cursor, Data* row) {
         if (column.kind == kUnreadKind)
             Printer()->SASSERT(
                 "SRecordset::GetType 发现其他还未添加的类型,此警告非错误,添加上就可以了");
-        // Columns are read by name: a repeated name reads its first column.
-        const DbCell& cell = cursor.Cell(cursor.FirstOfName(i));
+        // Columns are read by name: a repeated name reads its first column again.
+        const int first = cursor.FirstOfName(i);
+        const DbCell& cell = cursor.Cell(first);
+        Data value;
         if (column.kind == kTextKind) {
-            std::string text = DbCellText(cell);
-            if (!text.empty())
-                (*row)[column.name] = std::move(text);
+            if (cell.type == DbCell::Type::Text)
+                value = cell.text;
+            else
+                value = DbCellText(cell);
+            if (value.Text().empty())
+                continue;
         } else if (column.kind == kNumberKind) {
             int64_t number = 0;
             if (!DbCellToInt64(cell, &number))
-                ThrowDbErrorf(
-                    "SRecordset::GetRowData: column \"%s\" holds \"%s\", which is not "
-                    "a number in range",
-                    column.name.c_str(), DbCellText(cell).c_str());
-            (*row)[column.name] = number;
+                NotConverted(cursor, first, "SRecordset::GetRowData", "a number in range");
+            value = number;
         } else {
             SYSTEMTIME time;
             if (!DbCellToTime(cell, &time))
-                ThrowDbErrorf(
-                    "SRecordset::GetRowData: column \"%s\" holds \"%s\", which is not "
-                    "a time",
-                    column.name.c_str(), DbCellText(cell).c_str());
-            (*row)[column.name] = Date::SYSTEMTIME_String(time);
+                NotConverted(cursor, first, "SRecordset::GetRowData", "a time");
+            value = Date::SYSTEMTIME_String(time);
         }
+        if (row->IsNil())
+            row->Reserve(static_cast<size_t>(count));
+        // A name seen before overwrites its pair, which keeps its first place.
+        if (first == i && cursor.NamesUnique())
+            row->EmplaceUnchecked(Data(column.name)) = std::move(value);
+        else
+            (*row)[column.name] = std::move(value);
     }
 }
 

@@ -50,6 +50,8 @@ class SRecordset {
     RowCache& Open(const char* operation);
     RowCache& OnRow(const char* operation);
     int ColumnOf(RowCache& cursor, const char* operation, const char* p);
+    [[noreturn]] void NotConverted(RowCache& cursor, int column, const char* operation,
+                                   const char* wanted);
     void AppendRow(RowCache& cursor, Data* row);
 
     std::shared_ptr<RowCache> cursor_;
