@@ -140,6 +140,12 @@ TEST_F(SConnectionTest, ColumnsHaveNamesAndKinds) {
     ExpectDbError([&] { rows.GetName(6); });
 }
 
+TEST_F(SConnectionTest, ARepeatedColumnNameReadsItsFirstColumn) {
+    // The second "x" is text: it reads the first "x" (the number) as text, in its place.
+    EXPECT_EQ(DataText(db_.ExecToData("select id as x, note as x, power from hero where id = 1")),
+              "{1={x=\"1\",power=2}}");
+}
+
 TEST_F(SConnectionTest, ABitColumnIsRefused) {
     db_.Exec("create table flags(id integer, on_off bit)");
     db_.Exec("insert into flags values(1, 1)");
