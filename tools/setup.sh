@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package Korvath needs to build, test and run.
 # Idempotent: when everything is present it touches nothing and needs no network.
+# Also registers the ODBC drivers the database layer uses, when they are not.
 set -euo pipefail
 
 packages=(
@@ -21,14 +22,26 @@ for p in "${packages[@]}"; do
     fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
-
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
-echo "setup: installing ${missing[*]}"
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup: installing ${missing[*]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The database layer names its ODBC drivers "SQLite3" and "FreeTDS". Their packages
+# register them with unixODBC, but FreeTDS asks debconf first and a preseeded "no"
+# leaves it out: register whichever is missing, from the packages' own templates.
+register_driver() {
+    local name=$1 template=$2
+    if ! odbcinst -q -d -n "$name" >/dev/null 2>&1; then
+        echo "setup: registering the ODBC driver $name"
+        "${sudo_cmd[@]}" odbcinst -i -d -f "$template" >/dev/null
+    fi
+}
+register_driver SQLite3 /usr/share/sqliteodbc/unixodbc.ini
+register_driver FreeTDS /usr/share/tdsodbc/odbcinst.ini

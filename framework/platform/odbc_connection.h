@@ -1,0 +1,52 @@
+#pragma once
+// One ODBC connection: its environment and connection handles, manual-commit mode for
+// transactions, and the statements open on it, which a disconnect releases first (the
+// driver frees them with the connection). One thread per connection; no lock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/platform/odbc_handle.h"
+
+namespace Talvik::platform {
+
+class OdbcStatement;
+
+class OdbcConnection {
+  public:
+    // Allocates the environment (ODBC 3 behaviour) and the connection handle; throws
+    // OdbcError when the driver manager can't.
+    OdbcConnection();
+    ~OdbcConnection();
+    OdbcConnection(const OdbcConnection&) = delete;
+    OdbcConnection& operator=(const OdbcConnection&) = delete;
+
+    // Connects without prompting; the login time-out is in seconds (0: none). Throws
+    // OdbcError, whose lines never quote the connection text.
+    void Connect(const std::string& text, int loginTimeoutSeconds);
+    bool IsConnected() const { return connected_; }
+    // Rolls back an open transaction, releases every statement still open, disconnects.
+    void Disconnect();
+
+    // Manual-commit mode is the ODBC form of a transaction: it lasts until EndTransaction.
+    void BeginTransaction();
+    void EndTransaction(bool commit);
+    bool InTransaction() const { return !autoCommit_; }
+
+    void* Handle() const { return dbc_.Get(); }
+
+  private:
+    friend class OdbcStatement;
+    void Register(OdbcStatement* statement);
+    void Unregister(OdbcStatement* statement);
+    void SetAutoCommit(bool on);
+
+    OdbcHandle env_;
+    OdbcHandle dbc_;
+    bool connected_ = false;
+    bool autoCommit_ = true;
+    std::vector<OdbcStatement*> statements_;
+};
+
+}  // namespace Talvik::platform
