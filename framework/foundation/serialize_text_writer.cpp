@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "framework/foundation/export_text.h"
 #include "framework/foundation/serialize.h"
 
 namespace Talvik {
@@ -123,10 +124,21 @@ void AppendPretty(std::string& out, const Data& table, int level, Style style) {
     out += '}';
 }
 
-// Cell text of the workbook export: standard JSON escapes for the double quote, the
-// backslash and control bytes. GBK pairs pass whole, so a trail byte that happens to be
-// 0x5C (as in many common characters) is never doubled.
-void AppendExportText(std::string& out, const std::string& text) {
+void AppendExportKey(std::string& out, const Data& key) {
+    out += '"';
+    if (key.IsNumber()) {
+        AppendNumber(out, key.ToNumber());
+    } else {
+        AppendExportText(out, key.Text());
+    }
+    out += '"';
+}
+
+}  // namespace
+
+// GBK pairs pass whole, so a trail byte that happens to be 0x5C (as in many common
+// characters) is never doubled.
+void AppendExportText(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
@@ -173,18 +185,6 @@ void AppendExportText(std::string& out, const std::string& text) {
         }
     }
 }
-
-void AppendExportKey(std::string& out, const Data& key) {
-    out += '"';
-    if (key.IsNumber()) {
-        AppendNumber(out, key.ToNumber());
-    } else {
-        AppendExportText(out, key.Text());
-    }
-    out += '"';
-}
-
-}  // namespace
 
 std::string SSerialize::ToString(const Data& value) {
     std::string out;

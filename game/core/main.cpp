@@ -1,0 +1,86 @@
+// The program's entry function, built three times with its two switches set by the build:
+// korvath-export-excel exports the workbooks, korvath-export-xml the XML files, korvath is
+// the server. No argument selects a mode.
+#include "framework/foundation/clock.h"
+#include "framework/foundation/print_sys.h"
+#include "framework/foundation/random.h"
+#include "framework/foundation/ri_zhi.h"
+#include "framework/foundation/singleton.h"
+#include "framework/runtime/db_error.h"
+#include "framework/runtime/fun_sys.h"
+#include "framework/runtime/kong_zhi_tai.h"
+#include "framework/runtime/listener.h"
+#include "framework/runtime/main_thread.h"
+#include "framework/runtime/msg_sys.h"
+#include "framework/runtime/s_timer.h"
+#include "game/config/excel_json.h"
+#include "game/config/xml_json.h"
+#include "game/core/dump_handler.h"
+
+#if !defined(KORVATH_EXCEL_JSON) || !defined(KORVATH_XML_JSON)
+#error "the build sets KORVATH_EXCEL_JSON and KORVATH_XML_JSON to 0 or 1"
+#endif
+
+namespace {
+
+// Tested in this order; with both off the program is the server.
+constexpr bool kExcelJson = KORVATH_EXCEL_JSON != 0;
+constexpr bool kXmlJson = KORVATH_XML_JSON != 0;
+
+constexpr int kFailed = 1;
+
+// Runs one export tool and prints "完毕" when every file was written. A file that could
+// not be read has printed its message when its exception arrives here, and no later file
+// was written; a file that could not be written has been named. Either way the program
+// ends with a failure status instead of "完毕", so a failed export never looks like one
+// that worked.
+template <class Tool>
+int RunExport() {
+    bool allWritten = false;
+    try {
+        allWritten = Talvik::SSingleton<Tool>::Instance()->Run();
+    } catch (const Talvik::DbError&) {
+        return kFailed;
+    } catch (int) {  // PrintSys::SASSERT
+        return kFailed;
+    }
+    if (!allWritten)
+        return kFailed;
+    Talvik::SSingleton<Talvik::PrintSys>::Instance()->Print("完毕");
+    return 0;
+}
+
+// The application's handler until the game's own takes its place: it handles nothing;
+// its base registers "quit", which ends the main loop.
+class IdleListener : public Talvik::Listener {};
+
+int RunServer() {
+    DumpHandler::Instance();
+    Talvik::srand(static_cast<unsigned int>(Talvik::Clock::NowSeconds()));
+    Talvik::SSingleton<Talvik::RiZhi>::Instance()->Open("Korvath");
+    Talvik::KongZhiTai* console = Talvik::SSingleton<Talvik::KongZhiTai>::Instance();
+    console->SetTitle("Korvath");
+    Talvik::SSingleton<Talvik::MsgSys>::Instance();
+    // TODO(network): NetHelper::Init (the completion port and its workers), then the
+    // connection-handle pool SSingleton<SHandlePool>::Instance(), go here.
+    Talvik::SSingleton<Talvik::FunSys>::Instance()->Start();
+    Talvik::SSingleton<Talvik::STimer>::Instance();
+    console->StartThread(true, 0);
+    // TODO(game): SSingleton<NetListener>::Instance()->Start() goes here, and the loop
+    // below runs with that NetListener. Its outcome is not examined: when start-up ends
+    // early the loop still runs, so the console stays usable until "quit".
+    Talvik::Listener* listener = Talvik::SSingleton<IdleListener>::Instance();
+    Talvik::SSingleton<Talvik::MainThread>::Instance()->Run(listener);
+    console->StopThread();
+    return 0;
+}
+
+}  // namespace
+
+int main(int /*argc*/, char** /*argv*/) {
+    if (kExcelJson)
+        return RunExport<Excel_Json>();
+    if (kXmlJson)
+        return RunExport<XML_Json>();
+    return RunServer();
+}
