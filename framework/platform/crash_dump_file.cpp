@@ -121,7 +121,13 @@ bool WriteCrashDump(const char* folder, const char* path, const CrashInfo& info)
     head.Append("\ncode: ");
     head.AppendSigned(info.code);
     head.Append("\naddress: ");
-    head.AppendHex(reinterpret_cast<uintptr_t>(info.address));
+    // Only a fault the kernel raised has an address; a signal sent by a process (abort
+    // included, code <= 0) carries the sender in that place.
+    if (info.code > 0) {
+        head.AppendHex(reinterpret_cast<uintptr_t>(info.address));
+    } else {
+        head.Append("none");
+    }
     head.Append("\nprocess: ");
     head.AppendDecimal(static_cast<uint64_t>(getpid()));
     head.Append("\nthread: ");

@@ -14,7 +14,7 @@ namespace Talvik::platform {
 struct CrashInfo {
     int signal;           // the fatal signal; SIGABRT for an uncaught exception
     int code;             // the signal's si_code
-    const void* address;  // the faulting address (SIGSEGV, SIGBUS, SIGFPE, SIGILL)
+    const void* address;  // the faulting address, when code > 0 (raised by the kernel)
     pid_t thread;         // the kernel's id of the faulting thread
     const char* reason;   // an uncaught exception's type and text; null otherwise
 };
