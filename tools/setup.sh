@@ -11,6 +11,8 @@ packages=(
     liblua5.1-0-dev libtinyxml2-dev libzip-dev unixodbc-dev odbcinst libsqliteodbc tdsodbc
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-cxx-dev
+    # a real JSON parser, for the tests that read the export files
+    nlohmann-json3-dev
     # time zone data for the local-time tests
     tzdata
 )
