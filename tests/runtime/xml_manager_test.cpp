@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/print_sys.h"
 #include "support/expect_assertion.h"
 #include "support/output_capture.h"
 
@@ -52,6 +53,24 @@ class KeyedTable : public XML {
 
   private:
     std::map<int, XMLElement*> rows_;
+};
+
+// Refuses any document holding a row marked "bad", as a table refuses data it could not
+// serve.
+class CheckedTable : public KeyedTable {
+  public:
+    explicit CheckedTable(const char* name) : KeyedTable(name) {}
+
+    bool Check(XMLElement* root) override {
+        for (XMLElement* row : Xml::GetChildren(root)) {
+            if (Xml::HaveAttrib(row, "bad")) {
+                Talvik::SSingleton<Talvik::PrintSys>::Instance()->Print("refused %s",
+                                                                        xml_.GetPath().c_str());
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 class SingletonTable : public KeyedTable {
@@ -178,6 +197,44 @@ TEST_F(XMLManagerTest, FailedReloadKeepsEveryTableAsItWas) {
         EXPECT_TRUE(manager.ReLoad()) << c.label;
         EXPECT_EQ(a.Values() + b.Values() + cc.Values(), "1=a2;1=b3;1=c2;") << c.label;
     }
+}
+
+TEST_F(XMLManagerTest, RefusedDocumentAtRegistrationIsAnAssertion) {
+    Write("A.xml", Rows("<R id='1' v='a1' bad='1'/>"));
+    CheckedTable table("A.xml");
+    XMLManager manager;
+    OutputCapture capture;
+    EXPECT_THROW(manager.Add(&table), int);
+    EXPECT_EQ(
+        capture.ConsoleLines(),
+        (std::vector<std::string>{"refused XML/A.xml", "xml=XML/A.xml读取失败", "SASSERT中断"}));
+    EXPECT_EQ(table.loads_, 0);
+    EXPECT_TRUE(manager.GetTables().empty());
+}
+
+TEST_F(XMLManagerTest, RefusedDocumentAtReloadKeepsEveryTableAsItWas) {
+    Write("A.xml", Rows("<R id='1' v='a1'/>"));
+    Write("B.xml", Rows("<R id='1' v='b1'/>"));
+    CheckedTable a("A.xml");
+    CheckedTable b("B.xml");
+    XMLManager manager;
+    manager.Add(&a);
+    manager.Add(&b);
+
+    Write("A.xml", Rows("<R id='1' v='a2'/>"));
+    Write("B.xml", Rows("<R id='1' v='b2' bad='1'/>"));
+    {
+        OutputCapture capture;
+        EXPECT_FALSE(manager.ReLoad());
+        EXPECT_EQ(capture.ConsoleLines(),
+                  (std::vector<std::string>{"refused XML/B.xml", "xml=XML/B.xml读取失败"}));
+    }
+    EXPECT_EQ(a.Values() + b.Values(), "1=a1;1=b1;");
+    EXPECT_EQ(a.clears_ + b.clears_, 0);
+
+    Write("B.xml", Rows("<R id='1' v='b3'/>"));
+    EXPECT_TRUE(manager.ReLoad());
+    EXPECT_EQ(a.Values() + b.Values(), "1=a2;1=b3;");
 }
 
 }  // namespace
