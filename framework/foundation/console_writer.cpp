@@ -112,6 +112,14 @@ void ConsoleWriter::ClearScreen() {
     lock_.UnLock();
 }
 
+void ConsoleWriter::DrawPrompt() {
+    lock_.Lock();
+    if (!sink_ && terminal_) {
+        WriteAll(std::string(kToLineStart) + Prompt());
+    }
+    lock_.UnLock();
+}
+
 void ConsoleWriter::SetSinkForTest(Sink sink) {
     lock_.Lock();
     sink_ = std::move(sink);

@@ -28,6 +28,8 @@ class ConsoleWriter {
     void Print(const char* text);
     void SetTitle(const char* title);
     void ClearScreen();
+    // Draws the prompt at the start of the current line (on a terminal only).
+    void DrawPrompt();
 
     // The longest title written; longer ones are cut.
     static constexpr size_t kMaxTitle = 1017;

@@ -1,0 +1,73 @@
+#pragma once
+// The completion port's per-socket state and the table that holds it. Slots are
+// never freed while the port lives, only reused under a new generation, so a worker
+// holding an old epoll event can always look its slot up and see that it is stale.
+// Any thread: a slot's fields are guarded by its own mutex; the free list by the
+// table's mutex, which is taken after a slot's mutex, never before.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "framework/platform/io_handle.h"
+#include "framework/platform/io_record.h"
+#include "framework/platform/unique_fd.h"
+
+namespace Talvik::platform {
+
+// First-in first-out list of records, linked through IoRecord::next.
+class RecordFifo {
+  public:
+    bool Empty() const { return head_ == nullptr; }
+    IoRecord* Front() const { return head_; }
+    void Push(IoRecord* record);
+    IoRecord* Pop();
+
+  private:
+    IoRecord* head_ = nullptr;
+    IoRecord* tail_ = nullptr;
+};
+
+struct Channel {
+    std::mutex mutex;
+    // Every field below is guarded by mutex. Every system call on fd is made with
+    // mutex held, so closing fd under mutex never races a call that still names it.
+    uint32_t generation = 0;
+    bool open = false;
+    UniqueFd fd;
+    IoHandle* handle = nullptr;
+    uint32_t armed = 0;  // the epoll events last armed (EPOLLONESHOT); 0 = none
+    int send_error = 0;  // set by the first failed send: later sends fail too
+    IoRecord* recv = nullptr;
+    IoRecord* connect = nullptr;
+    RecordFifo sends;
+    RecordFifo accepts;
+};
+
+class ChannelTable {
+  public:
+    static constexpr uint32_t kChunkBits = 8;
+    static constexpr uint32_t kChunkSize = 1u << kChunkBits;
+    static constexpr uint32_t kMaxChunks = 4096;  // a million sockets at once
+
+    ChannelTable() = default;
+    ~ChannelTable();
+    ChannelTable(const ChannelTable&) = delete;
+    ChannelTable& operator=(const ChannelTable&) = delete;
+
+    // A free slot (not locked), or null when the table is full.
+    Channel* Acquire(uint32_t* index);
+    // The slot at index, or null when no slot was ever handed out there. Lock-free.
+    Channel* Find(uint32_t index) const;
+    // Requires: the slot is no longer open.
+    void Release(uint32_t index);
+
+  private:
+    std::mutex mutex_;
+    std::vector<uint32_t> free_;  // guarded by mutex_
+    uint32_t used_ = 0;           // guarded by mutex_: slots handed out at least once
+    std::atomic<Channel*> chunks_[kMaxChunks]{};
+};
+
+}  // namespace Talvik::platform

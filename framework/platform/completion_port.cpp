@@ -1,0 +1,572 @@
+#include "framework/platform/completion_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace Talvik::platform {
+
+namespace {
+
+// Slot indexes stay below 2^20, so this token never names a socket.
+constexpr uint64_t kQueueToken = ~uint64_t{0};
+
+uint64_t MakeToken(uint32_t index, uint32_t generation) {
+    return (uint64_t{generation} << 32) | index;
+}
+
+Completion Succeeded(IoHandle* handle, IoRecord* record, uint32_t bytes) {
+    record->error = 0;
+    return Completion{true, bytes, handle, record};
+}
+
+Completion Failed(IoHandle* handle, IoRecord* record, int error) {
+    record->error = error;
+    return Completion{false, 0, handle, record};
+}
+
+bool WouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
+CompletionPort::CompletionPort() {
+    for (auto& error : fail_next_) {
+        error.store(0);
+    }
+}
+
+CompletionPort::~CompletionPort() {
+    Stop();
+}
+
+int CompletionPort::DefaultWorkerCount() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 2 : static_cast<int>(cores) * 2;
+}
+
+int CompletionPort::Start(int workers, Callback callback) {
+    if (IsStarted()) {
+        return EALREADY;
+    }
+    if (workers < 1 || !callback) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
+        if (!epoll.Valid()) {
+            return errno;
+        }
+        if (int error = queue_.Open()) {
+            return error;
+        }
+        // Level-triggered: the eventfd stays readable while entries wait, and each
+        // wake-up takes one entry, so queued completions spread over the workers.
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.u64 = kQueueToken;
+        if (epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, queue_.Fd(), &event) != 0) {
+            return errno;
+        }
+        epoll_ = std::move(epoll);
+    }
+    callback_ = std::move(callback);
+    workers_.reserve(workers);
+    for (int i = 0; i < workers; ++i) {
+        workers_.emplace_back([this] { WorkerLoop(); });
+    }
+    return 0;
+}
+
+void CompletionPort::Stop() {
+    if (!IsStarted()) {
+        return;
+    }
+    // Each worker leaves on the first empty completion it takes and takes no other,
+    // so one per worker stops them all.
+    queue_.PushAll(std::vector<Completion>(workers_.size()));
+    for (auto& worker : workers_) {
+        worker.join();
+    }
+    workers_.clear();
+}
+
+void CompletionPort::WorkerLoop() {
+    std::vector<Completion> done;
+    for (;;) {
+        epoll_event event{};
+        int count = epoll_wait(epoll_.Get(), &event, 1, -1);
+        if (count <= 0) {
+            continue;  // EINTR
+        }
+        if (event.data.u64 == kQueueToken) {
+            Completion completion;
+            if (!queue_.TryPop(&completion)) {
+                continue;
+            }
+            if (completion.record == nullptr) {
+                return;
+            }
+            Deliver(completion);
+            continue;
+        }
+        done.clear();
+        Service(event.data.u64, &done);
+        for (const Completion& completion : done) {
+            Deliver(completion);
+        }
+    }
+}
+
+void CompletionPort::Service(uint64_t token, std::vector<Completion>* done) {
+    Channel* channel = channels_.Find(static_cast<uint32_t>(token));
+    if (channel == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(channel->mutex);
+    if (!channel->open || channel->generation != static_cast<uint32_t>(token >> 32)) {
+        return;  // an event of a socket closed since
+    }
+    // The event disarmed the socket (EPOLLONESHOT). Whatever is still pending after
+    // this pass arms it again.
+    channel->armed = 0;
+    RunReadyIo(channel, done);
+    Rearm(channel);
+}
+
+void CompletionPort::Deliver(const Completion& completion) {
+    uint32_t bit = 1u << static_cast<uint32_t>(completion.record->kind);
+    if ((hold_mask_.load() & bit) != 0) {
+        std::lock_guard<std::mutex> lock(held_mutex_);
+        held_.push_back(completion);
+        held_changed_.notify_all();
+        return;
+    }
+    callback_(completion.ok, completion.bytes, completion.handle, completion.record);
+}
+
+Channel* CompletionPort::LockChannel(IoHandle* handle, std::unique_lock<std::mutex>* lock) {
+    uint64_t token = handle->token_.load(std::memory_order_acquire);
+    if (token == 0) {
+        return nullptr;
+    }
+    Channel* channel = channels_.Find(static_cast<uint32_t>(token));
+    if (channel == nullptr) {
+        return nullptr;
+    }
+    *lock = std::unique_lock<std::mutex>(channel->mutex);
+    if (!channel->open || channel->generation != static_cast<uint32_t>(token >> 32)) {
+        lock->unlock();
+        return nullptr;
+    }
+    return channel;
+}
+
+void CompletionPort::RunReadyIo(Channel* channel, std::vector<Completion>* done) {
+    int fd = channel->fd.Get();
+    IoHandle* handle = channel->handle;
+    if (channel->connect != nullptr) {
+        // Events can be stale, so ask the socket itself whether the connect ended.
+        pollfd check{fd, POLLOUT, 0};
+        if (poll(&check, 1, 0) <= 0 || check.revents == 0) {
+            return;  // still connecting; nothing else moves before it ends
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+            error = errno;
+        }
+        IoRecord* record = std::exchange(channel->connect, nullptr);
+        done->push_back(error == 0 ? Succeeded(handle, record, 0) : Failed(handle, record, error));
+    }
+    while (!channel->accepts.Empty()) {
+        sockaddr_in peer{};
+        socklen_t size = sizeof peer;
+        int accepted =
+            accept4(fd, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted >= 0) {
+            IoRecord* record = channel->accepts.Pop();
+            record->accepted.Reset(accepted);
+            record->peer = peer;
+            done->push_back(Succeeded(handle, record, 0));
+            continue;
+        }
+        int error = errno;
+        if (error == EINTR || error == ECONNABORTED) {
+            continue;  // that peer gave up; the next one may be waiting
+        }
+        if (!WouldBlock(error)) {
+            // Out of descriptors or memory: the owner decides when to try again.
+            done->push_back(Failed(handle, channel->accepts.Pop(), error));
+        }
+        break;
+    }
+    while (channel->recv != nullptr) {
+        IoRecord* record = channel->recv;
+        ssize_t received = recv(fd, record->buffer, record->length, MSG_DONTWAIT);
+        if (received < 0 && errno == EINTR) {
+            continue;
+        }
+        if (received < 0 && WouldBlock(errno)) {
+            break;
+        }
+        channel->recv = nullptr;
+        done->push_back(received >= 0 ? Succeeded(handle, record, static_cast<uint32_t>(received))
+                                      : Failed(handle, record, errno));
+    }
+    RunSends(channel, done);
+}
+
+void CompletionPort::RunSends(Channel* channel, std::vector<Completion>* done) {
+    while (!channel->sends.Empty() && channel->send_error == 0) {
+        IoRecord* record = channel->sends.Front();
+        uint32_t left = record->length - record->sent;
+        ssize_t sent = send(channel->fd.Get(), record->buffer + record->sent, left,
+                            MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent < 0 && WouldBlock(errno)) {
+            return;
+        }
+        if (sent <= 0) {
+            channel->send_error = sent < 0 ? errno : EPIPE;
+            break;
+        }
+        record->sent += static_cast<uint32_t>(sent);
+        if (record->sent < record->length) {
+            partial_writes_.fetch_add(1);
+            continue;  // the rest goes when the kernel takes more
+        }
+        channel->sends.Pop();
+        done->push_back(Succeeded(channel->handle, record, record->length));
+    }
+    // A send failed: none of the queued ones may go out behind the gap.
+    while (channel->send_error != 0 && !channel->sends.Empty()) {
+        done->push_back(Failed(channel->handle, channel->sends.Pop(), channel->send_error));
+    }
+}
+
+void CompletionPort::Rearm(Channel* channel) {
+    uint32_t wanted = 0;
+    if (channel->connect != nullptr) {
+        wanted = EPOLLOUT;
+    } else {
+        if (channel->recv != nullptr || !channel->accepts.Empty()) {
+            wanted |= EPOLLIN;
+        }
+        if (!channel->sends.Empty()) {
+            wanted |= EPOLLOUT;
+        }
+    }
+    // A worker may hold an event that already disarmed the socket while `armed`
+    // still shows it; that worker runs every pending operation and arms again after
+    // us, so trusting `armed` here never loses a wake-up.
+    if (wanted == 0 || (channel->armed & wanted) == wanted) {
+        return;
+    }
+    uint64_t token = channel->handle->token_.load(std::memory_order_relaxed);
+    epoll_event event{};
+    event.events = wanted | EPOLLONESHOT;
+    event.data.u64 = token;
+    if (epoll_ctl(epoll_.Get(), EPOLL_CTL_MOD, channel->fd.Get(), &event) == 0) {
+        channel->armed = wanted;
+    }
+}
+
+int CompletionPort::Associate(IoHandle* handle, UniqueFd fd) {
+    if (handle == nullptr || !fd.Valid()) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    if (handle->IsAssociated()) {
+        return EISCONN;
+    }
+    int flags = fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || fcntl(fd.Get(), F_SETFL, flags | O_NONBLOCK) != 0 ||
+        fcntl(fd.Get(), F_SETFD, FD_CLOEXEC) != 0) {
+        return errno;
+    }
+    uint32_t index = 0;
+    Channel* channel = channels_.Acquire(&index);
+    if (channel == nullptr) {
+        return EMFILE;
+    }
+    std::lock_guard<std::mutex> lock(channel->mutex);
+    channel->generation = channel->generation + 1 == 0 ? 1 : channel->generation + 1;
+    uint64_t token = MakeToken(index, channel->generation);
+    // Registered disarmed: the first post arms it.
+    epoll_event event{};
+    event.events = EPOLLONESHOT;
+    event.data.u64 = token;
+    if (epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, fd.Get(), &event) != 0) {
+        int error = errno;
+        channels_.Release(index);
+        return error;
+    }
+    channel->open = true;
+    channel->armed = 0;
+    channel->send_error = 0;
+    channel->handle = handle;
+    handle->fd_.store(fd.Get(), std::memory_order_release);
+    channel->fd = std::move(fd);
+    handle->token_.store(token, std::memory_order_release);
+    return 0;
+}
+
+int CompletionPort::PostRecv(IoHandle* handle, IoRecord* record) {
+    if (int error = TakeInjectedFailure(IoKind::kRecv)) {
+        return error;
+    }
+    if (handle == nullptr || record == nullptr || record->buffer == nullptr ||
+        record->length == 0) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    std::unique_lock<std::mutex> lock;
+    Channel* channel = LockChannel(handle, &lock);
+    if (channel == nullptr) {
+        return EBADF;
+    }
+    if (channel->recv != nullptr) {
+        return EALREADY;
+    }
+    record->kind = IoKind::kRecv;
+    channel->recv = record;
+    Rearm(channel);
+    return 0;
+}
+
+int CompletionPort::PostSend(IoHandle* handle, IoRecord* record) {
+    if (int error = TakeInjectedFailure(IoKind::kSend)) {
+        return error;
+    }
+    if (handle == nullptr || record == nullptr || record->buffer == nullptr ||
+        record->length == 0) {
+        return EINVAL;
+    }
+    if (record->length > kMaxSendBytes) {
+        return EMSGSIZE;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    std::vector<Completion> done;
+    {
+        std::unique_lock<std::mutex> lock;
+        Channel* channel = LockChannel(handle, &lock);
+        if (channel == nullptr) {
+            return EBADF;
+        }
+        if (record_sent_.load()) {
+            std::lock_guard<std::mutex> sent_lock(sent_mutex_);
+            sent_lengths_.push_back(record->length);
+        }
+        record->kind = IoKind::kSend;
+        record->sent = 0;
+        channel->sends.Push(record);
+        // Write at once when nothing is ahead of it: the bytes leave without waiting
+        // for a worker, and only the completion goes through the queue.
+        if (channel->connect == nullptr && channel->sends.Front() == record) {
+            RunSends(channel, &done);
+        }
+        Rearm(channel);
+    }
+    queue_.PushAll(done);
+    return 0;
+}
+
+int CompletionPort::PostConnect(IoHandle* handle, IoRecord* record, const sockaddr_in& address) {
+    if (int error = TakeInjectedFailure(IoKind::kConnect)) {
+        return error;
+    }
+    if (handle == nullptr || record == nullptr) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    Completion now;
+    {
+        std::unique_lock<std::mutex> lock;
+        Channel* channel = LockChannel(handle, &lock);
+        if (channel == nullptr) {
+            return EBADF;
+        }
+        if (channel->connect != nullptr) {
+            return EALREADY;
+        }
+        record->kind = IoKind::kConnect;
+        int result = 0;
+        do {
+            result = connect(channel->fd.Get(), reinterpret_cast<const sockaddr*>(&address),
+                             sizeof address);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0 && errno == EINPROGRESS) {
+            channel->connect = record;
+            Rearm(channel);
+            return 0;
+        }
+        // Decided at once (loopback refuses at once): still a completion, as the
+        // owners expect every connect to end in one.
+        now = result == 0 ? Succeeded(handle, record, 0) : Failed(handle, record, errno);
+    }
+    queue_.Push(now);
+    return 0;
+}
+
+int CompletionPort::PostAccept(IoHandle* listener, IoRecord* record) {
+    if (int error = TakeInjectedFailure(IoKind::kAccept)) {
+        return error;
+    }
+    if (listener == nullptr || record == nullptr) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    std::unique_lock<std::mutex> lock;
+    Channel* channel = LockChannel(listener, &lock);
+    if (channel == nullptr) {
+        return EBADF;
+    }
+    record->kind = IoKind::kAccept;
+    record->accepted.Reset();
+    record->peer = sockaddr_in{};
+    channel->accepts.Push(record);
+    Rearm(channel);
+    return 0;
+}
+
+int CompletionPort::PostDisconnect(IoHandle* handle, IoRecord* record) {
+    if (int error = TakeInjectedFailure(IoKind::kDisconnect)) {
+        return error;
+    }
+    if (handle == nullptr || record == nullptr) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    std::vector<Completion> done;
+    {
+        std::unique_lock<std::mutex> lock;
+        Channel* channel = LockChannel(handle, &lock);
+        if (channel == nullptr) {
+            return ENOTCONN;
+        }
+        // Whatever was written is in the kernel already; the shutdown sends it with
+        // the FIN unless the socket lingers with a zero time-out.
+        shutdown(channel->fd.Get(), SHUT_RDWR);
+        CloseLocked(channel, &done);
+        record->kind = IoKind::kDisconnect;
+        done.push_back(Succeeded(handle, record, 0));
+    }
+    queue_.PushAll(done);
+    return 0;
+}
+
+void CompletionPort::Close(IoHandle* handle) {
+    if (handle == nullptr) {
+        return;
+    }
+    std::vector<Completion> failed;
+    {
+        std::unique_lock<std::mutex> lock;
+        Channel* channel = LockChannel(handle, &lock);
+        if (channel == nullptr) {
+            return;
+        }
+        CloseLocked(channel, &failed);
+    }
+    queue_.PushAll(failed);
+}
+
+void CompletionPort::CloseLocked(Channel* channel, std::vector<Completion>* failed) {
+    IoHandle* handle = channel->handle;
+    uint64_t token = handle->token_.load(std::memory_order_relaxed);
+    epoll_ctl(epoll_.Get(), EPOLL_CTL_DEL, channel->fd.Get(), nullptr);
+    if (channel->connect != nullptr) {
+        failed->push_back(Failed(handle, std::exchange(channel->connect, nullptr), ECANCELED));
+    }
+    if (channel->recv != nullptr) {
+        failed->push_back(Failed(handle, std::exchange(channel->recv, nullptr), ECANCELED));
+    }
+    while (!channel->sends.Empty()) {
+        failed->push_back(Failed(handle, channel->sends.Pop(), ECANCELED));
+    }
+    while (!channel->accepts.Empty()) {
+        failed->push_back(Failed(handle, channel->accepts.Pop(), ECANCELED));
+    }
+    // Every call on the descriptor is made under the channel's mutex, which we hold:
+    // nobody is inside one, so the number can be given back now.
+    channel->fd.Reset();
+    channel->open = false;
+    channel->armed = 0;
+    channel->handle = nullptr;
+    handle->fd_.store(-1, std::memory_order_release);
+    handle->token_.store(0, std::memory_order_release);
+    channels_.Release(static_cast<uint32_t>(token));
+}
+
+int CompletionPort::PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32_t bytes) {
+    if (record == nullptr) {
+        return EINVAL;
+    }
+    if (!epoll_.Valid()) {
+        return ESHUTDOWN;
+    }
+    queue_.Push(Completion{ok, bytes, handle, record});
+    return 0;
+}
+
+int CompletionPort::TakeInjectedFailure(IoKind kind) {
+    auto& slot = fail_next_[static_cast<int>(kind)];
+    return slot.load(std::memory_order_relaxed) == 0 ? 0 : slot.exchange(0);
+}
+
+void CompletionPort::FailNextPostForTest(IoKind kind, int error) {
+    fail_next_[static_cast<int>(kind)].store(error);
+}
+
+void CompletionPort::HoldCompletionsForTest(IoKind kind) {
+    hold_mask_.fetch_or(1u << static_cast<uint32_t>(kind));
+}
+
+bool CompletionPort::WaitHeldForTest(size_t count, int timeout_ms) {
+    std::unique_lock<std::mutex> lock(held_mutex_);
+    return held_changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                  [&] { return held_.size() >= count; });
+}
+
+void CompletionPort::ReleaseHeldForTest() {
+    std::vector<Completion> held;
+    {
+        std::lock_guard<std::mutex> lock(held_mutex_);
+        hold_mask_.store(0);
+        held.swap(held_);
+    }
+    queue_.PushAll(held);
+}
+
+void CompletionPort::RecordSendsForTest() {
+    std::lock_guard<std::mutex> lock(sent_mutex_);
+    sent_lengths_.clear();
+    record_sent_.store(true);
+}
+
+std::vector<uint32_t> CompletionPort::TakeSentLengthsForTest() {
+    std::lock_guard<std::mutex> lock(sent_mutex_);
+    return std::exchange(sent_lengths_, {});
+}
+
+}  // namespace Talvik::platform

@@ -1,0 +1,130 @@
+#pragma once
+// Our completion port over epoll: sockets are associated with caller-owned handles,
+// operations are posted with caller-owned records, and worker threads hand each
+// finished operation to one callback (ok, bytes, handle, record). Any thread may post
+// and close; Start and Stop belong to the owner's thread. Each socket's state is
+// guarded by its own mutex (see channel_table.h); the callback never runs under a
+// lock of the port, so callers may hold their own locks while they post or close.
+
+#include <sys/socket.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "framework/platform/channel_table.h"
+#include "framework/platform/completion_queue.h"
+#include "framework/platform/io_handle.h"
+#include "framework/platform/io_record.h"
+#include "framework/platform/unique_fd.h"
+
+namespace Talvik::platform {
+
+class CompletionPort {
+  public:
+    // Runs on a worker for every completion, failures included. The handle is the one
+    // the operation was posted on (for an accept: the listener).
+    using Callback =
+        std::function<void(bool ok, uint32_t bytes, IoHandle* handle, IoRecord* record)>;
+
+    CompletionPort();
+    // Stops the workers. Sockets still associated are closed without completions.
+    ~CompletionPort();
+    CompletionPort(const CompletionPort&) = delete;
+    CompletionPort& operator=(const CompletionPort&) = delete;
+
+    // Twice the processor count: workers also wait in callbacks that take locks.
+    static int DefaultWorkerCount();
+
+    // Creates the epoll fd and the eventfd (first start only) and `workers` threads.
+    // 0 or errno (EALREADY when running, EINVAL for no workers).
+    int Start(int workers, Callback callback);
+    // One empty completion per worker; each worker leaves on its own, after every
+    // completion queued before it. Joins them. Not from a worker. Sockets stay
+    // associated; what they complete meanwhile waits for the next Start.
+    void Stop();
+    bool IsStarted() const { return !workers_.empty(); }
+
+    // Every Post* returns 0 when a completion will follow, or an errno and then no
+    // completion follows and the record is the caller's again. Before the first Start
+    // they return ESHUTDOWN; on a handle that is not associated, EBADF (ENOTCONN for
+    // a disconnect).
+
+    // Takes the socket over, makes it non-blocking and close-on-exec. On failure the
+    // socket is closed. EISCONN when the handle is associated already.
+    int Associate(IoHandle* handle, UniqueFd fd);
+    // At most one per handle (EALREADY). Completes with n >= 1 bytes, ok with 0 bytes
+    // at end of stream, or a failure.
+    int PostRecv(IoHandle* handle, IoRecord* record);
+    // 1 to kMaxSendBytes bytes (EMSGSIZE). Any number per handle: the bytes leave in
+    // post order and each completes once all of its bytes are in the kernel. After a
+    // failed send every later send of the handle fails too, so the peer never sees
+    // a stream with a hole in it.
+    int PostSend(IoHandle* handle, IoRecord* record);
+    // Non-blocking connect; the completion says what SO_ERROR said.
+    int PostConnect(IoHandle* handle, IoRecord* record, const sockaddr_in& address);
+    // On a listening socket. Each accepted connection goes to the oldest accept record
+    // (record->accepted, record->peer).
+    int PostAccept(IoHandle* listener, IoRecord* record);
+    // Shuts the socket down and closes it as Close does, then completes ok.
+    int PostDisconnect(IoHandle* handle, IoRecord* record);
+    // Takes the socket out of epoll, closes it and fails every operation still pending
+    // on the handle, once each, with ECANCELED, through the workers (never from inside
+    // this call). Nothing on a handle that is not associated. The handle may be
+    // associated again at once.
+    void Close(IoHandle* handle);
+    // Queues a completion made up by the caller; record->kind and record->error stay
+    // as the caller set them.
+    int PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32_t bytes);
+
+    // Test hooks. The next post of `kind` fails with `error` (no completion).
+    void FailNextPostForTest(IoKind kind, int error);
+    // Completions of `kind` are parked from now on, until ReleaseHeldForTest.
+    void HoldCompletionsForTest(IoKind kind);
+    // Waits until `count` completions are parked; false after timeout_ms.
+    bool WaitHeldForTest(size_t count, int timeout_ms);
+    // Ends every hold and queues what was parked.
+    void ReleaseHeldForTest();
+    // Records the length of every accepted PostSend from now on; Take returns them.
+    void RecordSendsForTest();
+    std::vector<uint32_t> TakeSentLengthsForTest();
+    // send() calls that took only part of what was offered.
+    uint64_t PartialWritesForTest() const { return partial_writes_.load(); }
+
+  private:
+    void WorkerLoop();
+    void Service(uint64_t token, std::vector<Completion>* done);
+    void Deliver(const Completion& completion);
+
+    // The handle's channel, locked, or null (unlocked) when it is not associated.
+    Channel* LockChannel(IoHandle* handle, std::unique_lock<std::mutex>* lock);
+    // Requires: channel locked and open.
+    void RunReadyIo(Channel* channel, std::vector<Completion>* done);
+    void RunSends(Channel* channel, std::vector<Completion>* done);
+    void Rearm(Channel* channel);
+    void CloseLocked(Channel* channel, std::vector<Completion>* failed);
+
+    int TakeInjectedFailure(IoKind kind);
+
+    Callback callback_;  // set by Start before the workers exist
+    UniqueFd epoll_;
+    CompletionQueue queue_;
+    ChannelTable channels_;
+    std::vector<std::thread> workers_;  // owner's thread only
+
+    std::atomic<int> fail_next_[kIoKindCount];
+    std::atomic<uint32_t> hold_mask_{0};
+    std::mutex held_mutex_;
+    std::condition_variable held_changed_;
+    std::vector<Completion> held_;  // guarded by held_mutex_
+    std::mutex sent_mutex_;
+    std::atomic<bool> record_sent_{false};
+    std::vector<uint32_t> sent_lengths_;  // guarded by sent_mutex_
+    std::atomic<uint64_t> partial_writes_{0};
+};
+
+}  // namespace Talvik::platform

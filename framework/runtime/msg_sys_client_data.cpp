@@ -1,0 +1,18 @@
+#include "framework/foundation/serialize.h"
+#include "framework/runtime/msg_sys.h"
+
+namespace Talvik {
+
+void MsgSys::AddClientSVarMsg(int id, const char* payload, unsigned int length, Client* client) {
+    auto* msg = new SClientSVarMsg;
+    msg->id_ = id;
+    msg->client_ = client;
+    if (length != 0 && !SSerialize::FromBinary(msg->data_, payload, length)) {
+        // A frame that does not decode is the peer's fault: it is dropped, not queued.
+        delete msg;
+        return;
+    }
+    Push(msg);
+}
+
+}  // namespace Talvik

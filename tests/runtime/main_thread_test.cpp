@@ -1,0 +1,237 @@
+#include "framework/runtime/main_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+#include "framework/runtime/kong_zhi_tai.h"
+#include "framework/runtime/msg_sys.h"
+#include "support/recording_listener.h"
+#include "support/watchdog.h"
+
+namespace {
+
+using korvath_test::ListenerCall;
+using korvath_test::RecordingListener;
+using korvath_test::Watchdog;
+using Talvik::Client;
+using Talvik::Data;
+using Talvik::HttpServer;
+using Talvik::KongZhiTai;
+using Talvik::MainThread;
+using Talvik::MsgSys;
+using Talvik::Server;
+
+char g_owners[4];
+Client* const kClientA = reinterpret_cast<Client*>(&g_owners[0]);
+Client* const kClientB = reinterpret_cast<Client*>(&g_owners[1]);
+Server* const kServer = reinterpret_cast<Server*>(&g_owners[2]);
+HttpServer* const kHttp = reinterpret_cast<HttpServer*>(&g_owners[3]);
+
+class MainThreadTest : public ::testing::Test {
+  protected:
+    MainThreadTest() {
+        loop_.UseQueue(&queue_);
+        console_.Writer().SetSinkForTest([](std::string_view) {});
+        console_.AddCommand("mark", "记号", this, &MainThreadTest::OnMark, 1);
+    }
+
+    // Runs the loop on the test thread; the watchdog ends a loop that would never stop.
+    void RunLoop() {
+        Watchdog dog([this] { loop_.Stop(); });
+        loop_.Run(&listener_);
+        EXPECT_FALSE(dog.Fired()) << "the loop did not stop by itself";
+    }
+
+    void StopAfter(size_t calls) {
+        listener_.after = [this, calls](const ListenerCall&) {
+            if (listener_.calls.size() == calls)
+                loop_.Stop();
+        };
+    }
+
+    void OnMark(std::vector<std::string>& words) {
+        listener_.calls.push_back(ListenerCall::Named("Command " + words[0]));
+    }
+
+    MainThread loop_;
+    MsgSys queue_{&loop_};
+    KongZhiTai console_{-1, &queue_};
+    RecordingListener listener_{&console_, &loop_};
+};
+
+TEST_F(MainThreadTest, HandsEachMessageToItsOperationCommandsFirst) {
+    Data table;
+    table["k"] = 5;
+    queue_.AddServerSVarMsg(7, table, 21, kServer);
+    queue_.AddServerConnectMsg(22, kServer);
+    queue_.AddServerCloseMsg(23, kServer);
+    queue_.AddClientDataMsg(8, Data("abc"), kClientA);
+    queue_.AddClientConnectMsg(kClientA);
+    queue_.AddClientFaildMsg(kClientA);
+    queue_.AddClientCloseMsg(kClientA);
+    queue_.AddHttpServerMsg("GET /", 5, 24, kHttp);
+    queue_.AddThreadFunResultMsg(9, 10, Data(11), "", 0);
+    queue_.AddThreadFunErrorMsg(12, 13, Data(14), 3);
+    console_.Execute("mark one");
+    StopAfter(11);
+    RunLoop();
+
+    auto& c = listener_.calls;
+    ASSERT_EQ(listener_.Names(),
+              (std::vector<std::string>{"Command one", "ServerSVar", "ServerConnect", "ServerClose",
+                                        "ClientSVar", "ClientConnect", "ClientFaild", "ClientClose",
+                                        "HttpServer", "ThreadFunResult", "ThreadFunError"}));
+    EXPECT_EQ(c[1].id, 7);
+    EXPECT_EQ(c[1].data["k"].ToNumber(), 5);
+    EXPECT_EQ(c[1].connectionId, 21u);
+    EXPECT_EQ(c[1].owner, kServer);
+    EXPECT_EQ(c[2].connectionId, 22u);
+    EXPECT_EQ(c[3].connectionId, 23u);
+    EXPECT_EQ(c[4].id, 8);
+    EXPECT_EQ(c[4].data.ToString(), "abc");
+    EXPECT_EQ(c[4].owner, kClientA);
+    EXPECT_EQ(c[7].owner, kClientA);
+    EXPECT_EQ(c[8].bytes, "GET /");
+    EXPECT_EQ(c[8].connectionId, 24u);
+    EXPECT_EQ(c[8].owner, kHttp);
+    EXPECT_TRUE(c[9].nullBytes);
+    EXPECT_EQ(c[9].id, 9);
+    EXPECT_EQ(c[9].callerId, 10);
+    EXPECT_EQ(c[9].data.ToNumber(), 11);
+    EXPECT_EQ(c[10].code, 3);
+    EXPECT_EQ(c[10].data.ToNumber(), 14);
+    EXPECT_EQ(queue_.GetTotal(), 11u);
+}
+
+TEST_F(MainThreadTest, QuitStopsTheLoopAndNothingBehindItIsHandedOn) {
+    for (int i = 0; i < 5; ++i)
+        queue_.AddClientDataMsg(i, Data(i), kClientA);
+    console_.Execute("quit");
+    RunLoop();
+    EXPECT_EQ(listener_.Names(), std::vector<std::string>{"Stop"});
+    EXPECT_FALSE(loop_.IsRunning());
+
+    // A later run starts afresh: what "quit" left behind is never handed on.
+    listener_.calls.clear();
+    queue_.AddClientConnectMsg(kClientB);
+    StopAfter(1);
+    RunLoop();
+    EXPECT_EQ(listener_.Names(), std::vector<std::string>{"ClientConnect"});
+}
+
+TEST_F(MainThreadTest, HandlerThatStopsEndsTheLoopRightAfterIt) {
+    queue_.AddClientConnectMsg(kClientA);
+    queue_.AddClientConnectMsg(kClientB);
+    queue_.AddClientCloseMsg(kClientB);
+    StopAfter(1);
+    RunLoop();
+    ASSERT_EQ(listener_.calls.size(), 1u);
+    EXPECT_EQ(listener_.calls[0].owner, kClientA);
+}
+
+TEST_F(MainThreadTest, CloseRequestGoesToTheListeningServerNotTheListener) {
+    std::vector<std::pair<Server*, unsigned int>> closed;
+    queue_.AddServerSVarMsg(-1, Data(), 31, kServer);
+    queue_.AddClientConnectMsg(kClientA);
+    loop_.SetCloseRequestHandler(
+        [&closed](Server* server, unsigned int id) { closed.emplace_back(server, id); });
+    StopAfter(1);
+    RunLoop();
+    EXPECT_EQ(listener_.Names(), std::vector<std::string>{"ClientConnect"});
+    EXPECT_EQ(closed, (std::vector<std::pair<Server*, unsigned int>>{{kServer, 31}}));
+}
+
+TEST_F(MainThreadTest, CloseRequestWithoutAServerHookIsDropped) {
+    queue_.AddServerSVarMsg(-1, Data(), 31, kServer);
+    queue_.AddClientConnectMsg(kClientA);
+    StopAfter(1);
+    RunLoop();
+    EXPECT_EQ(listener_.Names(), std::vector<std::string>{"ClientConnect"});
+}
+
+TEST_F(MainThreadTest, ClosedOwnersMessagesAreRemovedFromTheTakenBatchAndTheQueue) {
+    queue_.AddClientConnectMsg(kClientA);
+    queue_.AddClientDataMsg(1, Data(1), kClientB);
+    queue_.AddClientCloseMsg(kClientB);
+    queue_.AddClientCloseMsg(kClientA);
+    listener_.after = [this](const ListenerCall& call) {
+        if (listener_.calls.size() == 1) {
+            queue_.AddClientFaildMsg(kClientB);  // queued behind the taken batch
+            queue_.DeleteMsg(kClientB);
+            queue_.AddClientFaildMsg(kClientA);
+        }
+        if (call.what == "ClientFaild")
+            loop_.Stop();
+    };
+    RunLoop();
+    EXPECT_EQ(listener_.Names(),
+              (std::vector<std::string>{"ClientConnect", "ClientClose", "ClientFaild"}));
+    for (const ListenerCall& call : listener_.calls)
+        EXPECT_EQ(call.owner, kClientA);
+}
+
+TEST_F(MainThreadTest, MessagesFromManyThreadsArriveInEachThreadsOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 500;
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([this, t] {
+            for (int i = 0; i < kEach; ++i) {
+                queue_.AddClientDataMsg(i, Data(t), reinterpret_cast<Client*>(&g_owners[t]));
+            }
+        });
+    }
+    StopAfter(kThreads * kEach);
+    RunLoop();
+    for (std::thread& producer : producers)
+        producer.join();
+    std::map<const void*, int> next;
+    for (const ListenerCall& call : listener_.calls) {
+        EXPECT_EQ(call.id, next[call.owner]++);
+    }
+    EXPECT_EQ(next.size(), static_cast<size_t>(kThreads));
+}
+
+TEST_F(MainThreadTest, StopFromAnotherThreadEndsAnUnlimitedWait) {
+    std::thread stopper([this] {
+        korvath_test::WaitUntil([this] { return loop_.IsRunning(); });
+        loop_.Stop();
+    });
+    RunLoop();
+    stopper.join();
+    EXPECT_TRUE(listener_.calls.empty());
+}
+
+TEST_F(MainThreadTest, AHandlersExceptionLeavesTheLoop) {
+    queue_.AddClientConnectMsg(kClientA);
+    queue_.AddClientConnectMsg(kClientB);
+    listener_.after = [](const ListenerCall&) { throw 0; };
+    Watchdog dog([this] { loop_.Stop(); });
+    EXPECT_THROW(loop_.Run(&listener_), int);
+    // The message left in the batch is deleted with the loop (the leak checker watches).
+    EXPECT_EQ(listener_.calls.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListenerTest, AGoneListenerLeavesNoQuitCommandBehind) {
+    MainThread loop;
+    MsgSys queue(&loop);
+    KongZhiTai console(-1, &queue);
+    std::vector<std::string> printed;
+    console.Writer().SetSinkForTest(
+        [&printed](std::string_view text) { printed.emplace_back(text); });
+    { RecordingListener first(&console, &loop); }
+    console.Execute("q");
+    EXPECT_EQ(printed, std::vector<std::string>{"无效命令"});
+    RecordingListener second(&console, &loop);
+    console.Execute("quit");
+    EXPECT_EQ(queue.GetSize(), 1u);
+    EXPECT_EQ(printed.size(), 1u);  // registered again without a clash
+}
+
+}  // namespace
