@@ -1,12 +1,7 @@
 #include "framework/runtime/xml_manager.h"
-
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +9,7 @@
 #include "framework/foundation/print_sys.h"
 #include "support/expect_assertion.h"
 #include "support/output_capture.h"
+#include "support/xml_folder.h"
 
 namespace {
 
@@ -80,30 +76,12 @@ class SingletonTable : public KeyedTable {
 
 // Each test runs in a fresh working directory holding an "XML" folder, since the tables
 // read "XML/" + name relative to it.
-class XMLManagerTest : public ::testing::Test {
+class XMLManagerTest : public korvath_test::XmlFolderTest {
   protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        std::string pattern =
-            (fs::path(::testing::TempDir()) / "korvath_xml_manager_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::create_directory(dir_ / "XML");
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     static void Write(const std::string& name, const std::string& content) {
-        std::ofstream(fs::path("XML") / name, std::ios::binary) << content;
+        WriteXml(name, content);
     }
     static std::string Rows(const std::string& rows) { return "<Root>" + rows + "</Root>"; }
-
-    fs::path old_cwd_;
-    fs::path dir_;
 };
 
 TEST_F(XMLManagerTest, ConstructorReadsTheFileAndAddLoadsIt) {
