@@ -1,4 +1,5 @@
 #include "framework/runtime/xml_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
