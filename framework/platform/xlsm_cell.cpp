@@ -47,13 +47,14 @@ std::string XlsmCellName(uint32_t column, uint32_t row) {
     return name + std::to_string(row);
 }
 
-std::string XlsmQuote(std::string_view text) {
+std::string XlsmQuote(std::string_view before, std::string_view text, std::string_view after) {
     constexpr size_t kMax = 40;
-    std::string out;
+    std::string out(before);
     for (const char c : text.substr(0, kMax))
         out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
     if (text.size() > kMax)
         out += "...";
+    out += after;
     return out;
 }
 
@@ -118,7 +119,7 @@ bool XlsmSheet::ToDouble(size_t row, size_t column, double* out, XlsmError* erro
     }
     if (ParseXlsmNumber(value.text, out))
         return true;
-    *error = CellError(row, column, "the text \"" + XlsmQuote(value.text) + "\" is not a number");
+    *error = CellError(row, column, XlsmQuote("the text \"", value.text, "\" is not a number"));
     return false;
 }
 

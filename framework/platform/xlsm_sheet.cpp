@@ -82,9 +82,9 @@ bool XlsmSheetBuilder::Build(const tinyxml2::XMLElement* worksheet, XlsmError* e
             if (const char* r = row->Attribute("r"); r != nullptr && !ParseIndex(r, &number))
                 number = 0;
             if (number == 0 || number > kMaxRows) {
-                error->message = prefix + "row number \"" +
-                                 XlsmQuote(row->Attribute("r") ? row->Attribute("r") : "") +
-                                 "\" is out of range";
+                const char* r = row->Attribute("r");
+                error->message = prefix + XlsmQuote("row number \"", r != nullptr ? r : "",
+                                                    "\" is out of range");
                 return false;
             }
             previous = static_cast<uint32_t>(number);
@@ -111,7 +111,7 @@ bool XlsmSheetBuilder::ReadRow(const tinyxml2::XMLElement* row, uint32_t sheet_r
             column = ReferenceColumn(r);
             if (column < 0) {
                 error->message = sheet_->file_ + ": sheet \"" + sheet_->sheet_ +
-                                 "\": cell reference \"" + XlsmQuote(r) + "\" is not valid";
+                                 XlsmQuote("\": cell reference \"", r, "\" is not valid");
                 return false;
             }
         } else if (column >= kMaxColumns) {
@@ -210,14 +210,14 @@ bool XlsmSheetBuilder::ReadCell(const tinyxml2::XMLElement* cell, uint32_t sheet
     }
     if (type == "e") {
         Fail(sheet_row, column,
-             "the cell holds the error value " + XlsmQuote(text != nullptr ? text : ""), error);
+             XlsmQuote("the cell holds the error value ", text != nullptr ? text : "", ""), error);
         return false;
     }
     if (text == nullptr)
         return true;
     if (type == "n") {
         if (!ParseXlsmNumber(text, &out->number)) {
-            Fail(sheet_row, column, "\"" + XlsmQuote(text) + "\" is not a number", error);
+            Fail(sheet_row, column, XlsmQuote("\"", text, "\" is not a number"), error);
             return false;
         }
         out->kind = XlsmCellKind::kNumber;
@@ -226,7 +226,7 @@ bool XlsmSheetBuilder::ReadCell(const tinyxml2::XMLElement* cell, uint32_t sheet
     if (type == "s") {
         uint64_t index = 0;
         if (!ParseIndex(text, &index) || index >= shared_count_) {
-            Fail(sheet_row, column, "shared string \"" + XlsmQuote(text) + "\" does not exist",
+            Fail(sheet_row, column, XlsmQuote("shared string \"", text, "\" does not exist"),
                  error);
             return false;
         }
@@ -246,7 +246,7 @@ bool XlsmSheetBuilder::ReadCell(const tinyxml2::XMLElement* cell, uint32_t sheet
     if (type == "b") {
         const std::string_view flag(text);
         if (flag != "0" && flag != "1") {
-            Fail(sheet_row, column, "\"" + XlsmQuote(text) + "\" is not a boolean", error);
+            Fail(sheet_row, column, XlsmQuote("\"", text, "\" is not a boolean"), error);
             return false;
         }
         out->kind = XlsmCellKind::kNumber;
@@ -262,7 +262,7 @@ bool XlsmSheetBuilder::ReadCell(const tinyxml2::XMLElement* cell, uint32_t sheet
         }
         return AddText(scratch_, sheet_row, column, out, error);
     }
-    Fail(sheet_row, column, "unknown cell type \"" + XlsmQuote(type) + "\"", error);
+    Fail(sheet_row, column, XlsmQuote("unknown cell type \"", type, "\""), error);
     return false;
 }
 
@@ -273,8 +273,11 @@ void XlsmSheetBuilder::Finish() {
     const size_t width = max_column_ - min_column_ + 1;
     sheet_->first_column_ = first;
     sheet_->names_.resize(width);
-    for (size_t i = 0; i < width; ++i)
-        sheet_->names_[i] = "F" + std::to_string(i + 1);
+    for (size_t i = 0; i < width; ++i) {
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "F%zu", i + 1);
+        sheet_->names_[i] = buffer;
+    }
     for (const StoredCell& cell : header_) {
         std::string& name = sheet_->names_[cell.column - first];
         if (cell.kind == XlsmCellKind::kText) {

@@ -23,8 +23,9 @@ bool ParseXlsmNumber(std::string_view text, double* out);
 // "C7" for the 0-based column 2 and the 1-based row 7.
 std::string XlsmCellName(uint32_t column, uint32_t row);
 
-// Outside text quoted into a message: printable ASCII only, cut short.
-std::string XlsmQuote(std::string_view text);
+// `before`, then outside text quoted into a message (printable ASCII only, cut short),
+// then `after`.
+std::string XlsmQuote(std::string_view before, std::string_view text, std::string_view after);
 
 class XlsmSheetBuilder {
   public:
