@@ -12,11 +12,10 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "framework/platform/xlsm_reader.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
 
@@ -154,39 +153,6 @@ void BM_RawLibzipTinyxml2(benchmark::State& state) {
 BENCHMARK(BM_XlsmReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawLibzipTinyxml2)->Unit(benchmark::kMillisecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        // With repetitions the median stands for the benchmark; otherwise its one run.
-        for (const Run& run : reports) {
-            if (run.error_occurred)
-                continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times_[name] = run.GetAdjustedRealTime();
-                medians_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
-                times_[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void PrintRatio(const char* name, const char* baseline, const char* what) const {
-        auto a = times_.find(name);
-        auto b = times_.find(baseline);
-        if (a == times_.end() || b == times_.end() || b->second <= 0)
-            return;
-        std::printf("%s / %s: %.3f (%s; below 1 is faster)\n", name, baseline,
-                    a->second / b->second, what);
-    }
-
-  private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +160,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     TheWorkbook();  // written before any timing
-    RatioReporter reporter;
+    korvath_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_XlsmReader", "BM_RawLibzipTinyxml2",
                         "time per 10,000 x 20 workbook read");
