@@ -296,6 +296,10 @@ TEST_F(XlsmReaderTest, FailuresNameTheFileSheetAndCell) {
     EXPECT_EQ(LoadError(broken).rfind(broken + ": cannot open the workbook: ", 0), 0u)
         << LoadError(broken);
 
+    const std::string truncated = Write("a\n1\n", "Truncated_E.xlsm");
+    fs::resize_file(truncated, fs::file_size(truncated) / 2);
+    EXPECT_EQ(LoadError(truncated).rfind(truncated + ": ", 0), 0u);
+
     const std::string error_cell = Write("a\tb\tc\n1\t2\t{error}#DIV/0!\n", "Error_E.xlsm");
     EXPECT_EQ(LoadError(error_cell),
               error_cell + ": sheet \"Sheet1\", cell C2: the cell holds the error value #DIV/0!");
