@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "framework/foundation/clock.h"
 #include "framework/runtime/s_timer.h"
 
@@ -134,41 +135,6 @@ BENCHMARK(BM_STimer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Multimap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortedList)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        // With repetitions the median stands for the benchmark; otherwise its one run.
-        for (const Run& run : reports) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                times_[name] = run.GetAdjustedRealTime();
-                medians_.insert(name);
-            } else if (run.run_type == Run::RT_Iteration && medians_.count(name) == 0) {
-                times_[name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void PrintRatio(const char* name, const char* baseline) const {
-        auto a = times_.find(name);
-        auto b = times_.find(baseline);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) {
-            return;
-        }
-        std::printf("%s / %s: %.3f (time per 10,000 armed and fired; below 1 is faster)\n", name,
-                    baseline, a->second / b->second);
-    }
-
-  private:
-    std::map<std::string, double> times_;
-    std::set<std::string> medians_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,10 +142,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    korvath_bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_STimer", "BM_Multimap");
-    reporter.PrintRatio("BM_STimer", "BM_SortedList");
+    reporter.PrintRatio("BM_STimer", "BM_Multimap", "time per 10,000 armed and fired");
+    reporter.PrintRatio("BM_STimer", "BM_SortedList", "time per 10,000 armed and fired");
     benchmark::Shutdown();
     return 0;
 }

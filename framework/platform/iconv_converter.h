@@ -2,11 +2,32 @@
 // iconv in place of the Windows code-page converters. Each call opens its own
 // descriptor, so any thread may convert at any time.
 
+#include <iconv.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace Talvik::platform {
+
+// One iconv descriptor, for callers that convert many pieces of text in a row and
+// should not pay for opening the conversion each time. One thread at a time.
+class IconvHandle {
+  public:
+    IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~IconvHandle() {
+        if (valid())
+            iconv_close(cd_);
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+  private:
+    iconv_t cd_;
+};
 
 // How many input bytes the invalid or unconvertible sequence at the start of `rest`
 // covers (at least 1). Lets a caller skip a whole character of a multi-byte source

@@ -27,6 +27,10 @@ void XML::Load(tinyxml2::XMLElement*) {}
 
 void XML::Clear() {}
 
+bool XML::Check(tinyxml2::XMLElement*) {
+    return true;
+}
+
 void XML::Replace(Xml* fresh) {
     // The rows point into the current document: drop them before it changes hands.
     Clear();
@@ -35,8 +39,13 @@ void XML::Replace(Xml* fresh) {
 }
 
 void XMLManager::Add(XML* table) {
+    tinyxml2::XMLElement* root = table->GetXml()->GetRoot();
+    // At start-up a refused table is as fatal as a missing file.
+    if (!table->Check(root))
+        SSingleton<PrintSys>::Instance()->SASSERT("xml=%s读取失败",
+                                                  table->GetXml()->GetPath().c_str());
     tables_.push_back(table);
-    table->Load(table->GetXml()->GetRoot());
+    table->Load(root);
 }
 
 bool XMLManager::ReLoad() {
@@ -47,7 +56,7 @@ bool XMLManager::ReLoad() {
     for (XML* table : tables_) {
         auto document = std::make_unique<Xml>();
         const std::string path = table->GetXml()->GetPath();
-        if (!document->LoadFile(path.c_str())) {
+        if (!document->LoadFile(path.c_str()) || !table->Check(document->GetRoot())) {
             SSingleton<PrintSys>::Instance()->Print("xml=%s读取失败", path.c_str());
             return false;
         }

@@ -25,6 +25,11 @@ class XML {
     virtual void Load(tinyxml2::XMLElement* root);
     // Empties the indexes; the document is untouched.
     virtual void Clear();
+    // Whether rows loaded from this root could serve the game; a table that refuses a
+    // document prints why, naming its file. Runs before Load at registration and on every
+    // new document at reload, so a refused file never replaces good rows. The base
+    // accepts every document.
+    virtual bool Check(tinyxml2::XMLElement* root);
 
     Xml* GetXml() { return &xml_; }
     // Lets go of the current rows, takes fresh's document in place of its own and loads
@@ -42,7 +47,7 @@ class XMLManager {
     XMLManager& operator=(const XMLManager&) = delete;
 
     // Registers the table T (creating it, and so reading its file, on first use) and
-    // loads its rows.
+    // loads its rows. A document its table refuses raises "xml=%s读取失败" with the path.
     template <class T>
     void Add() {
         Add(SSingleton<T>::Instance());
@@ -51,9 +56,9 @@ class XMLManager {
     void Add(XML* table);
 
     // Reads every registered table's file again into a fresh document; only when all of
-    // them parsed does each table, in registration order, drop its rows, take its new
-    // document and load. Otherwise prints "xml=%s读取失败" for the first file that
-    // failed, changes nothing and returns false.
+    // them parsed and their tables accepted them does each table, in registration order,
+    // drop its rows, take its new document and load. Otherwise prints "xml=%s读取失败"
+    // for the first file that failed, changes nothing and returns false.
     bool ReLoad();
 
     const std::vector<XML*>& GetTables() const { return tables_; }

@@ -1,18 +1,16 @@
 #include "framework/runtime/xml_manager.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "framework/foundation/print_sys.h"
 #include "support/expect_assertion.h"
 #include "support/output_capture.h"
+#include "support/xml_folder.h"
 
 namespace {
 
@@ -54,6 +52,24 @@ class KeyedTable : public XML {
     std::map<int, XMLElement*> rows_;
 };
 
+// Refuses any document holding a row marked "bad", as a table refuses data it could not
+// serve.
+class CheckedTable : public KeyedTable {
+  public:
+    explicit CheckedTable(const char* name) : KeyedTable(name) {}
+
+    bool Check(XMLElement* root) override {
+        for (XMLElement* row : Xml::GetChildren(root)) {
+            if (Xml::HaveAttrib(row, "bad")) {
+                Talvik::SSingleton<Talvik::PrintSys>::Instance()->Print("refused %s",
+                                                                        xml_.GetPath().c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
 class SingletonTable : public KeyedTable {
   public:
     SingletonTable() : KeyedTable("Single.xml") {}
@@ -61,30 +77,12 @@ class SingletonTable : public KeyedTable {
 
 // Each test runs in a fresh working directory holding an "XML" folder, since the tables
 // read "XML/" + name relative to it.
-class XMLManagerTest : public ::testing::Test {
+class XMLManagerTest : public korvath_test::XmlFolderTest {
   protected:
-    void SetUp() override {
-        old_cwd_ = fs::current_path();
-        std::string pattern =
-            (fs::path(::testing::TempDir()) / "korvath_xml_manager_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::create_directory(dir_ / "XML");
-        fs::current_path(dir_);
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     static void Write(const std::string& name, const std::string& content) {
-        std::ofstream(fs::path("XML") / name, std::ios::binary) << content;
+        WriteXml(name, content);
     }
     static std::string Rows(const std::string& rows) { return "<Root>" + rows + "</Root>"; }
-
-    fs::path old_cwd_;
-    fs::path dir_;
 };
 
 TEST_F(XMLManagerTest, ConstructorReadsTheFileAndAddLoadsIt) {
@@ -178,6 +176,44 @@ TEST_F(XMLManagerTest, FailedReloadKeepsEveryTableAsItWas) {
         EXPECT_TRUE(manager.ReLoad()) << c.label;
         EXPECT_EQ(a.Values() + b.Values() + cc.Values(), "1=a2;1=b3;1=c2;") << c.label;
     }
+}
+
+TEST_F(XMLManagerTest, RefusedDocumentAtRegistrationIsAnAssertion) {
+    Write("A.xml", Rows("<R id='1' v='a1' bad='1'/>"));
+    CheckedTable table("A.xml");
+    XMLManager manager;
+    OutputCapture capture;
+    EXPECT_THROW(manager.Add(&table), int);
+    EXPECT_EQ(
+        capture.ConsoleLines(),
+        (std::vector<std::string>{"refused XML/A.xml", "xml=XML/A.xml读取失败", "SASSERT中断"}));
+    EXPECT_EQ(table.loads_, 0);
+    EXPECT_TRUE(manager.GetTables().empty());
+}
+
+TEST_F(XMLManagerTest, RefusedDocumentAtReloadKeepsEveryTableAsItWas) {
+    Write("A.xml", Rows("<R id='1' v='a1'/>"));
+    Write("B.xml", Rows("<R id='1' v='b1'/>"));
+    CheckedTable a("A.xml");
+    CheckedTable b("B.xml");
+    XMLManager manager;
+    manager.Add(&a);
+    manager.Add(&b);
+
+    Write("A.xml", Rows("<R id='1' v='a2'/>"));
+    Write("B.xml", Rows("<R id='1' v='b2' bad='1'/>"));
+    {
+        OutputCapture capture;
+        EXPECT_FALSE(manager.ReLoad());
+        EXPECT_EQ(capture.ConsoleLines(),
+                  (std::vector<std::string>{"refused XML/B.xml", "xml=XML/B.xml读取失败"}));
+    }
+    EXPECT_EQ(a.Values() + b.Values(), "1=a1;1=b1;");
+    EXPECT_EQ(a.clears_ + b.clears_, 0);
+
+    Write("B.xml", Rows("<R id='1' v='b3'/>"));
+    EXPECT_TRUE(manager.ReLoad());
+    EXPECT_EQ(a.Values() + b.Values(), "1=a2;1=b3;");
 }
 
 }  // namespace

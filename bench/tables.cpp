@@ -1,0 +1,169 @@
+// Reads a generated workbook of 10,000 rows by 20 columns (ten number columns, ten text
+// columns of shared strings, a quarter of them Chinese) through the workbook reader,
+// beside the raw cost measured in the same run: unzipping the four parts the reader needs
+// (workbook, its relationships, the shared strings, the sheet) with libzip and parsing
+// each with tinyxml2, nothing more.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <tinyxml2.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "bench/ratio_reporter.h"
+#include "framework/platform/xlsm_reader.h"
+#include "tools/xlsm_writer/xlsm_writer.h"
+
+namespace {
+
+using Talvik::platform::XlsmError;
+using Talvik::platform::XlsmSheet;
+using Talvik::platform::XlsmValue;
+
+constexpr int kRows = 10000;
+constexpr int kColumns = 20;
+
+// The workbook, written once to a temporary file and removed at exit.
+class Workbook {
+  public:
+    Workbook() {
+        char pattern[] = "/tmp/korvath_bench_tables_XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (dir == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        dir_ = dir;
+        path_ = dir_ + "/Bench_E.xlsm";
+        xlsm_writer::Workbook book;
+        xlsm_writer::Sheet& sheet = book.sheets.emplace_back();
+        sheet.name = "Sheet1";
+        std::vector<xlsm_writer::Cell> header(kColumns);
+        for (int c = 0; c < kColumns; ++c) {
+            header[c].kind = xlsm_writer::Cell::Kind::kShared;
+            header[c].text = (c < kColumns / 2 ? "value" : "text") + std::to_string(c);
+        }
+        sheet.rows.push_back(header);
+        for (int r = 0; r < kRows; ++r) {
+            std::vector<xlsm_writer::Cell> row(kColumns);
+            for (int c = 0; c < kColumns; ++c) {
+                xlsm_writer::Cell& cell = row[c];
+                if (c < kColumns / 2) {
+                    cell.kind = xlsm_writer::Cell::Kind::kNumber;
+                    cell.text = c % 2 == 0 ? std::to_string(r * 37 + c)
+                                           : std::to_string(r) + "." + std::to_string(c);
+                } else {
+                    cell.kind = xlsm_writer::Cell::Kind::kShared;
+                    // "英雄" in UTF-8 for a quarter of the texts.
+                    cell.text = (c % 4 == 0 ? "\xE8\x8B\xB1\xE9\x9B\x84" : "name_") +
+                                std::to_string(r * kColumns + c);
+                }
+            }
+            sheet.rows.push_back(std::move(row));
+        }
+        std::string error;
+        if (!xlsm_writer::WriteWorkbook(book, path_, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::abort();
+        }
+    }
+    ~Workbook() {
+        unlink(path_.c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string dir_;
+    std::string path_;
+};
+
+const Workbook& TheWorkbook() {
+    static const Workbook workbook;
+    return workbook;
+}
+
+void BM_XlsmReader(benchmark::State& state) {
+    const std::string& path = TheWorkbook().path();
+    for (auto _ : state) {
+        XlsmSheet sheet;
+        XlsmError error;
+        if (!Talvik::platform::ReadXlsmSheet(path, "Sheet1", {}, &sheet, &error)) {
+            state.SkipWithError(error.message.c_str());
+            return;
+        }
+        // Visit every cell, as a table's reader does.
+        size_t bytes = 0;
+        double sum = 0;
+        for (size_t r = 0; r < sheet.RowCount(); ++r) {
+            for (size_t c = 0; c < sheet.ColumnCount(); ++c) {
+                const XlsmValue value = sheet.Cell(r, c);
+                sum += value.number;
+                bytes += value.text.size();
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RawLibzipTinyxml2(benchmark::State& state) {
+    const std::string& path = TheWorkbook().path();
+    const char* parts[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/sharedStrings.xml",
+                           "xl/worksheets/sheet1.xml"};
+    for (auto _ : state) {
+        int code = 0;
+        zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+        if (archive == nullptr) {
+            state.SkipWithError("zip_open");
+            return;
+        }
+        for (const char* name : parts) {
+            zip_stat_t stat;
+            zip_file_t* file = nullptr;
+            if (zip_stat(archive, name, 0, &stat) != 0 ||
+                (file = zip_fopen(archive, name, 0)) == nullptr) {
+                state.SkipWithError(name);
+                zip_discard(archive);
+                return;
+            }
+            std::string bytes(stat.size, '\0');
+            const zip_int64_t n = zip_fread(file, bytes.data(), bytes.size());
+            zip_fclose(file);
+            tinyxml2::XMLDocument doc;
+            if (n != static_cast<zip_int64_t>(bytes.size()) ||
+                doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS) {
+                state.SkipWithError(name);
+                zip_discard(archive);
+                return;
+            }
+            benchmark::DoNotOptimize(doc.RootElement());
+        }
+        zip_discard(archive);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_XlsmReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawLibzipTinyxml2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TheWorkbook();  // written before any timing
+    korvath_bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio("BM_XlsmReader", "BM_RawLibzipTinyxml2",
+                        "time per 10,000 x 20 workbook read");
+    benchmark::Shutdown();
+    return 0;
+}
