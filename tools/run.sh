@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds the release configuration and runs the delivered program on the bundled data.
+# Sets up, builds the release configuration and runs the delivered program,
+# korvath-export-excel, on the bundled data: in the folder data/ it exports every workbook
+# below data/Excel as JSON into data/Excel_Json, then lists what it wrote.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/setup.sh
 build=${KORVATH_BUILD:-build/release}
+data=${KORVATH_DATA:-data}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
-echo "built in $build:"
-find "$build" -maxdepth 2 -type f -executable \( -name 'korvath*' -o -name '*_tests' \) -printf '  %P\n' | sort
-if [ -x "$build/korvath-export-excel" ]; then
-    cd data
-    exec "../$build/korvath-export-excel"
+echo "programs in $build: korvath-export-excel korvath-export-xml korvath"
+if [ ! -d "$data/Excel" ]; then
+    echo "run: $data/Excel is missing: no workbooks to export" >&2
+    exit 1
 fi
+cd "$data"
+"$root/$build/korvath-export-excel"
+echo "JSON written to $data/Excel_Json:"
+find Excel_Json -type f -printf '  %p (%s bytes)\n' | sort
