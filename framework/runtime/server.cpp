@@ -397,6 +397,12 @@ void _Server::AcceptDone(bool ok, SHandle* handle, SOverlapped* record) {
 }
 
 void _Server::WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle, SOverlapped* record) {
+    busy_.fetch_add(1);
+    Dispatch(ok, bytes, handle, record);
+    busy_.fetch_sub(1);  // the last touch of this object
+}
+
+void _Server::Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped* record) {
     const emIOType type = record->type_;
     if (type == IO_SEND) {
         net_->DelSendIO();
@@ -478,7 +484,7 @@ void _Server::CloseAll() {
         mapLock_.Lock();
         const bool empty = handles_.empty();
         mapLock_.UnLock();
-        if (empty) {
+        if (empty && busy_.load() == 0) {
             break;
         }
         timespec pause{0, 1000000};

@@ -83,7 +83,12 @@ class _Server : public SNet {
     void RetryLoop();
     void StopRetry();
 
+    void Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped* record);
+
     std::atomic<bool> started_{false};
+    // Callbacks running now: CloseAll returns only once the last has let go of its
+    // handle's lock, so the handles may go as soon as it returns.
+    std::atomic<int> busy_{0};
     int port_ = 0;
     std::string bindAddress_;
     platform::IoHandle listener_;
