@@ -12,6 +12,8 @@
 #include "framework/runtime/listener.h"
 #include "framework/runtime/main_thread.h"
 #include "framework/runtime/msg_sys.h"
+#include "framework/runtime/net_helper.h"
+#include "framework/runtime/s_handle.h"
 #include "framework/runtime/s_timer.h"
 #include "game/config/excel_json.h"
 #include "game/config/xml_json.h"
@@ -61,8 +63,9 @@ int RunServer() {
     Talvik::KongZhiTai* console = Talvik::SSingleton<Talvik::KongZhiTai>::Instance();
     console->SetTitle("Korvath");
     Talvik::SSingleton<Talvik::MsgSys>::Instance();
-    // TODO(network): NetHelper::Init (the completion port and its workers), then the
-    // connection-handle pool SSingleton<SHandlePool>::Instance(), go here.
+    // The completion port and its workers, then the handles of the listening servers.
+    Talvik::SSingleton<Talvik::NetHelper>::Instance()->Init();
+    Talvik::SSingleton<Talvik::SHandlePool>::Instance();
     Talvik::SSingleton<Talvik::FunSys>::Instance()->Start();
     Talvik::SSingleton<Talvik::STimer>::Instance();
     console->StartThread(true, 0);
