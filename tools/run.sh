@@ -9,7 +9,8 @@ bash tools/setup.sh
 build=${KORVATH_BUILD:-build/release}
 data=${KORVATH_DATA:-data}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j "$(nproc)"
+# The programs only: the tests are built and run by tools/test.sh.
+cmake --build "$build" -j "$(nproc)" --target korvath-export-excel korvath-export-xml korvath
 echo "programs in $build: korvath-export-excel korvath-export-xml korvath"
 if [ ! -d "$data/Excel" ]; then
     echo "run: $data/Excel is missing: no workbooks to export" >&2
