@@ -68,11 +68,13 @@ int RunServer() {
     Talvik::SSingleton<Talvik::SHandlePool>::Instance();
     Talvik::SSingleton<Talvik::FunSys>::Instance()->Start();
     Talvik::SSingleton<Talvik::STimer>::Instance();
-    console->StartThread(true, 0);
-    // TODO(game): SSingleton<NetListener>::Instance()->Start() goes here, and the loop
-    // below runs with that NetListener. Its outcome is not examined: when start-up ends
-    // early the loop still runs, so the console stays usable until "quit".
+    // The handler exists before the console reads its first line: its constructor
+    // registers "quit", and a "quit" already waiting on the input must find it.
     Talvik::Listener* listener = Talvik::SSingleton<IdleListener>::Instance();
+    console->StartThread(true, 0);
+    // TODO(game): the handler becomes the NetListener singleton, and its Start() goes
+    // here. Its outcome is not examined: when start-up ends early the loop still runs,
+    // so the console stays usable until "quit".
     Talvik::SSingleton<Talvik::MainThread>::Instance()->Run(listener);
     console->StopThread();
     return 0;

@@ -12,7 +12,7 @@ namespace korvath_test {
 struct ProcessOptions {
     std::string input;                     // standard input, then end of input
     rlim_t fileSizeLimit = RLIM_INFINITY;  // larger writes fail (EFBIG) instead of a signal
-    int timeoutSeconds = 120;              // then the child is killed and the run fails
+    int timeoutSeconds = 60;               // then the child is killed and the run fails
 };
 
 struct ProcessResult {
