@@ -216,9 +216,10 @@ TEST_F(SConnectionTest, OpenChecksItsArgumentsInOrder) {
 }
 
 TEST_F(SConnectionTest, UnsupportedOpeningsAndCallsAreDbErrors) {
-    EXPECT_NE(
-        ExpectDbError([&] { db_.OpenExcel("Excel/Hero_E.xlsm", false); }).find("not supported yet"),
-        std::string::npos);
+    EXPECT_NE(ExpectDbError([&] {
+                  db_.OpenExcel("Excel/Hero_E.xlsm", false);
+              }).find("Excel/Hero_E.xlsm: cannot open the workbook"),
+              std::string::npos);
     ASSERT_TRUE(db_.Open("Driver=SQLite3;Database=:memory:", 2));
     ExpectDbError([&] { db_.ExecProc("p_load", nullptr); });
     char buffer[4];
