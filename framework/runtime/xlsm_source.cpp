@@ -57,7 +57,7 @@ class XlsmRowSource : public RowSource {
     bool IsOpen() const override { return !closed_ && *open_; }
 
     bool Fetch(std::vector<DbCell>* cells) override {
-        if (next_ >= sheet_->RowCount())
+        if (sheet_ == nullptr || next_ >= sheet_->RowCount())
             return false;
         current_ = next_++;
         for (size_t i = 0; i < columns_.size(); ++i) {
@@ -81,9 +81,15 @@ class XlsmRowSource : public RowSource {
     }
 
     void Rewind() override { next_ = 0; }
-    void Close() override { closed_ = true; }
+    // A table keeps its closed cursor until its next load: the sheet goes now.
+    void Close() override {
+        closed_ = true;
+        sheet_.reset();
+    }
 
     std::string Where(int column) const override {
+        if (sheet_ == nullptr)
+            return std::string();
         return sheet_->File() + ": sheet \"" + sheet_->SheetName() + "\", cell " +
                sheet_->CellReference(current_, static_cast<size_t>(column));
     }
