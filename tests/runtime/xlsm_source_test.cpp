@@ -8,33 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime/db_error.h"
 #include "framework/runtime/s_connection.h"
 #include "support/data_text.h"
 #include "support/excel_folder.h"
-#include "support/output_capture.h"
+#include "support/expect_db_error.h"
 
 namespace {
 
 using korvath_test::DataText;
-using korvath_test::OutputCapture;
+using korvath_test::ExpectDbError;
 using korvath_test::U8;
 using Talvik::Data;
-using Talvik::DbError;
 using Talvik::SConnection;
 using Talvik::SRecordset;
-
-// Runs a call that must fail with the database error; returns what the console showed.
-std::string ExpectDbError(const std::function<void()>& call) {
-    OutputCapture capture;
-    try {
-        call();
-        ADD_FAILURE() << "no DbError";
-    } catch (const DbError& error) {
-        EXPECT_STREQ(error.what(), "DB Error");
-    }
-    return capture.ConsoleText();
-}
 
 class XlsmSourceTest : public korvath_test::ExcelFolderTest {
   protected:
