@@ -45,13 +45,19 @@ class Excel {
     T ToNumber(const char* name) {
         return cursor_.ToNumber<T>(name);
     }
+    template <class T>
+    T ToNumber(const std::string& name) {
+        return cursor_.ToNumber<T>(name.c_str());
+    }
     // The cell's text; "" for an empty cell. Text that is not valid GBK raises
     // "Excel::ToString 错误1,%s" with the file name.
     std::string ToString(const char* name);
+    std::string ToString(const std::string& name) { return ToString(name.c_str()); }
     // The cell's Lua-style text read as a value (nil for an empty cell). Raises
     // "Excel::ToData 错误1,%s" for text that is not GBK, "Excel::ToData 错误2,%s" for
     // text that does not read.
     Data ToData(const char* name);
+    Data ToData(const std::string& name) { return ToData(name.c_str()); }
     // True when the sheet has a column of exactly this name (byte-equal).
     bool HaveColumn(const std::string& name);
 

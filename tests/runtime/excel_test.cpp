@@ -84,7 +84,9 @@ TEST_F(ExcelTest, CellsReadAsNumbersTextAndValues) {
     Sheet table;
     table.Open();
     EXPECT_EQ(table.ToNumber<int>("tempid"), 1);
+    EXPECT_EQ(table.ToNumber<int64_t>(std::string("tempid")), 1);
     EXPECT_EQ(table.ToString("name"), "英雄");
+    EXPECT_EQ(table.ToString(std::string("name")), "英雄");
     EXPECT_DOUBLE_EQ(table.ToNumber<double>("ratio"), 0.57);
     EXPECT_EQ(DataText(table.ToData("reward")), "{1=2,k=\"v\"}");
     EXPECT_TRUE(table.ToData("empty").IsNil());
