@@ -7,7 +7,6 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/db_error.h"
-#include "framework/runtime/s_connection.h"
 #include "support/output_capture.h"
 #include "support/work_folder.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
@@ -31,29 +30,11 @@ void WriteWorkbook(const WorkFolder& folder, const std::string& relative,
     ASSERT_TRUE(xlsm_writer::WriteWorkbook(workbook, folder.Path(relative), &error)) << error;
 }
 
-// Until the workbook backend is plugged into SConnection, it says so; the tests that
-// read workbooks wait for it.
-bool WorkbooksPlugged() {
-    OutputCapture probe;
-    Talvik::SConnection* connection = Talvik::SSingleton<Talvik::SConnection, 1>::Instance();
-    try {
-        connection->OpenExcel("-", false);
-    } catch (const Talvik::DbError&) {
-    }
-    connection->Close();
-    return probe.ConsoleText().find("not supported yet") == std::string::npos;
-}
-
-#define SKIP_WITHOUT_WORKBOOKS() \
-    if (!WorkbooksPlugged())     \
-    GTEST_SKIP() << "the workbook backend is not plugged in yet"
-
 // "你" in the writer's UTF-8 and as the export writes it.
 #define NI "\xE4\xBD\xA0"
 #define HAO "\xE5\xA5\xBD"
 
 TEST(ExcelJsonTest, WritesEachSheetAsRowTablesInUtf8) {
-    SKIP_WITHOUT_WORKBOOKS();
     WorkFolder folder(true);
     WriteWorkbook(folder, "Excel/Hero_E.xlsm",
                   "id\tname\tnote\tcount\n"
@@ -84,7 +65,6 @@ TEST(ExcelJsonTest, WritesEachSheetAsRowTablesInUtf8) {
 }
 
 TEST(ExcelJsonTest, AHeaderOnlySheetGivesAnEmptyFile) {
-    SKIP_WITHOUT_WORKBOOKS();
     WorkFolder folder(true);
     WriteWorkbook(folder, "Excel/Empty_E.xlsm", "id\tname\n");
     EXPECT_TRUE(Tool()->Run());
@@ -93,7 +73,6 @@ TEST(ExcelJsonTest, AHeaderOnlySheetGivesAnEmptyFile) {
 }
 
 TEST(ExcelJsonTest, NamesOutputsFlatAndLetsTheLaterWorkbookWin) {
-    SKIP_WITHOUT_WORKBOOKS();
     WorkFolder folder(true);
     WriteWorkbook(folder, "Excel/a/Hero_E.xlsm", "id\tfrom\n1\ta\n");
     WriteWorkbook(folder, "Excel/b/Hero_E.xlsm", "id\tfrom\n1\tb\n");
@@ -106,7 +85,6 @@ TEST(ExcelJsonTest, NamesOutputsFlatAndLetsTheLaterWorkbookWin) {
 }
 
 TEST(ExcelJsonTest, AWorkbookWithoutSheet1EndsTheRun) {
-    SKIP_WITHOUT_WORKBOOKS();
     WorkFolder folder(true);
     WriteWorkbook(folder, "Excel/A_E.xlsm", "id\n1\n");
     WriteWorkbook(folder, "Excel/B_E.xlsm", "@sheet\tOther\nid\n1\n");
