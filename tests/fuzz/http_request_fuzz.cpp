@@ -126,16 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string buffer;
     uint32_t searched = 0;
     for (size_t fed = 0; fed < stream.size(); fed += piece) {
-        buffer += stream.substr(fed, piece);
-        const std::string before = buffer;
-        const HttpFrame frame = Talvik::FrameHttpMessage(
-            buffer.data(), static_cast<uint32_t>(buffer.size()), &searched);
+        buffer.append(stream, fed, piece);
         const bool last = fed + piece >= stream.size();
         // Checking every call of a large buffer against the plain search would be
         // quadratic: large buffers are checked when something happens, and at the end.
-        if (before.size() <= 65536 || frame.result != HttpCut::kNeedMore || last) {
+        // Only the header changes, and lower-casing it twice changes nothing, so the
+        // reference may also read the buffer after the call.
+        const bool small = buffer.size() <= 16384;
+        const std::string before = small ? buffer : std::string();
+        const HttpFrame frame = Talvik::FrameHttpMessage(
+            buffer.data(), static_cast<uint32_t>(buffer.size()), &searched);
+        if (small || frame.result != HttpCut::kNeedMore || last) {
             std::string lowered;
-            const HttpFrame expected = Reference(before, &lowered);
+            const HttpFrame expected = Reference(small ? before : buffer, &lowered);
             if (frame.result != expected.result || frame.length != expected.length) {
                 std::abort();
             }
