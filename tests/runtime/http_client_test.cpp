@@ -247,6 +247,21 @@ TEST_F(HttpClientTest, ASilentPeerEndsTheJobAtItsTimeOutSoTheStopCannotHang) {
     EXPECT_EQ(standIn.Request(), request);
 }
 
+TEST_F(HttpClientTest, ARequestThePeerDoesNotTakeIsErrorTwo) {
+    // Connected by the kernel but never accepted or read: the one send call stops at
+    // the I/O time-out with part of the request still unsent.
+    PeerSocket listener = PeerSocket::Listen();
+    const std::string request(16 << 20, 'r');
+    client_.SetTimeouts(200, 300);
+    const int job = client_.Add(2, "127.0.0.1", listener.Port(), request.data(),
+                                static_cast<int>(request.size()), &user_);
+    SThreadFunErrorMsg* error = Error();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->funId_, job);
+    EXPECT_EQ(error->error_, HttpClient::kSendFailed);
+    EXPECT_EQ(Encode(error->userData_), Encode(user_));
+}
+
 TEST_F(HttpClientTest, BadArgumentsAreAssertions) {
     const char bytes[] = "GET";
     korvath_test::ExpectAssertion([&] { client_.Add(1, nullptr, 80, bytes, 3, nullptr); },
