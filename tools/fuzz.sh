@@ -76,8 +76,11 @@ fi
 echo "fuzz: compiler $cxx"
 
 # clang accepts only UTF-8 execution text, so the GBK flag of the normal build is left out.
+# The GBK pair table is built at compile time, past clang's default step limit; the Lua
+# headers sit where pkg-config says, as in the normal build.
 common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Werror -I"$root"
-        -fsanitize=address,undefined -fno-sanitize-recover=all)
+        -fsanitize=address,undefined -fno-sanitize-recover=all -fconstexpr-steps=100000000
+        $(pkg-config --cflags lua5.1-c++ libzip))
 
 # The framework as one archive, so each program links only the objects it uses.
 mkdir -p "$out/obj"

@@ -18,4 +18,4 @@ run=()
 if command -v setarch >/dev/null && setarch "$(uname -m)" -R true 2>/dev/null; then
     run=(setarch "$(uname -m)" -R)
 fi
-"${run[@]}" ctest --output-on-failure --no-tests=error -j "$jobs" -R '^(Thread|MsgSys|MainThread|Listener|KongZhiTai|FunSys|Lines/KongZhiTai|CompletionPort|NetHelper|SHandle|SSocket|ClientTest|ServerTest)' "$@"
+"${run[@]}" ctest --output-on-failure --no-tests=error -j "$jobs" -R '^(Thread|MsgSys|MainThread|Listener|KongZhiTai|FunSys|Lines/KongZhiTai|CompletionPort|NetHelper|SHandle|SSocket|ClientTest|ServerTest|HttpFraming|HttpServerTest|HttpClientTest)' "$@"

@@ -61,6 +61,7 @@ void SHandle::Reset() {
     peer_ = 0;
     id_ = 0;
     queuedBytes_ = 0;
+    searched_ = 0;
     std::free(recvBuffer_);
     recvBuffer_ = nullptr;
     pages_ = 0;

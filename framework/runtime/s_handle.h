@@ -104,6 +104,9 @@ class SHandle : public platform::IoHandle {
     in_addr_t peer_ = 0;  // network byte order; accepted connections only
     unsigned int id_ = 0;
     uint64_t queuedBytes_ = 0;  // bytes posted for sending and not yet completed
+    // How far the owner's receive notification has already searched the held bytes
+    // (the HTTP server's chunked bodies), so a message arriving in pieces is read once.
+    uint32_t searched_ = 0;
 
   private:
     platform::CompletionPort* port_;
