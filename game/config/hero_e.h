@@ -7,26 +7,14 @@
 
 #include "game/config/config_enums.h"
 #include "game/config/keyed_excel.h"
+#include "game/config/template_stats.h"
 
-struct st_Hero_E {
+// With the base values and their growth (st_TemplateStats), read after these fields.
+struct st_Hero_E : st_TemplateStats {
     std::string name;
     emRank rank = emRank{};
     int skill = 0;
     int race = 0;
-    int hp = 0;
-    int attack = 0;
-    int defend = 0;
-    int magic = 0;
-    int crit = 0;
-    int holdcrit = 0;
-    int miss = 0;
-    int hit = 0;
-    int shield = 0;
-    int brokenshield = 0;
-    int hpup = 0;
-    int attackup = 0;
-    int defendup = 0;
-    int magicup = 0;
 };
 
 // Keyed by "tempid".

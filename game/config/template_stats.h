@@ -1,24 +1,29 @@
 #pragma once
-// The columns heroes and monsters share after their own: the ten flat base attributes
-// from "hp" to "brokenshield", then the growth of hp, attack, defend and magic, read in
-// that order into the record's fields of the same names. Main thread only.
+// The values heroes and monsters share: the ten flat base attributes (attribute ids 1 to
+// 19, odd) and the growth of hp, attack, defend and magic that a level-up adds. Main
+// thread only.
 
-#include "framework/runtime/excel.h"
-
-template <class Record>
-void ReadTemplateStats(Talvik::Excel* table, Record* record) {
-    record->hp = table->ToNumber<int>("hp");
-    record->attack = table->ToNumber<int>("attack");
-    record->defend = table->ToNumber<int>("defend");
-    record->magic = table->ToNumber<int>("magic");
-    record->crit = table->ToNumber<int>("crit");
-    record->holdcrit = table->ToNumber<int>("holdcrit");
-    record->miss = table->ToNumber<int>("miss");
-    record->hit = table->ToNumber<int>("hit");
-    record->shield = table->ToNumber<int>("shield");
-    record->brokenshield = table->ToNumber<int>("brokenshield");
-    record->hpup = table->ToNumber<int>("hpup");
-    record->attackup = table->ToNumber<int>("attackup");
-    record->defendup = table->ToNumber<int>("defendup");
-    record->magicup = table->ToNumber<int>("magicup");
+namespace Talvik {
+class Excel;
 }
+
+struct st_TemplateStats {
+    int hp = 0;
+    int attack = 0;
+    int defend = 0;
+    int magic = 0;
+    int crit = 0;
+    int holdcrit = 0;
+    int miss = 0;
+    int hit = 0;
+    int shield = 0;
+    int brokenshield = 0;
+    int hpup = 0;
+    int attackup = 0;
+    int defendup = 0;
+    int magicup = 0;
+};
+
+// Reads the columns "hp" to "brokenshield", then "hpup" to "magicup", in that order, from
+// the table's current row.
+void ReadTemplateStats(Talvik::Excel* table, st_TemplateStats* stats);
