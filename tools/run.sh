@@ -9,7 +9,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j "$(nproc)"
 echo "built in $build:"
 find "$build" -maxdepth 2 -type f -executable \( -name 'korvath*' -o -name '*_tests' \) -printf '  %P\n' | sort
+# The build assembles the bundled data into "$build/data", the folder the program runs in.
 if [ -x "$build/korvath-export-excel" ]; then
-    cd data
-    exec "../$build/korvath-export-excel"
+    program=$(cd "$build" && pwd)/korvath-export-excel
+    cd "$build/data"
+    exec "$program"
 fi
