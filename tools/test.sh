@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds the sanitizer configuration (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test. Benchmarks are built, not timed.
+# Sets up, builds and runs every test: the threaded runtime and network tests under
+# ThreadSanitizer, then the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Benchmarks are built, not timed. KORVATH_SKIP_TSAN=1 leaves the ThreadSanitizer step out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -9,6 +10,11 @@ build=${KORVATH_TEST_BUILD:-build/asan}
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_SANITIZE=address,undefined >/dev/null
 cmake --build "$build" -j "$jobs"
+
+if [ "${KORVATH_SKIP_TSAN:-0}" != 1 ]; then
+    bash tools/tsan.sh
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$build"

@@ -57,23 +57,8 @@ int CompletionPort::Start(int workers, Callback callback) {
     if (workers < 1 || !callback) {
         return EINVAL;
     }
-    if (!epoll_.Valid()) {
-        UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
-        if (!epoll.Valid()) {
-            return errno;
-        }
-        if (int error = queue_.Open()) {
-            return error;
-        }
-        // Level-triggered: the eventfd stays readable while entries wait, and each
-        // wake-up takes one entry, so queued completions spread over the workers.
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.u64 = kQueueToken;
-        if (epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, queue_.Fd(), &event) != 0) {
-            return errno;
-        }
-        epoll_ = std::move(epoll);
+    if (int error = OpenEpoll()) {
+        return error;
     }
     callback_ = std::move(callback);
     workers_.reserve(workers);
@@ -81,6 +66,49 @@ int CompletionPort::Start(int workers, Callback callback) {
         workers_.emplace_back([this] { WorkerLoop(); });
     }
     return 0;
+}
+
+int CompletionPort::OpenEpoll() {
+    if (epoll_.Valid()) {
+        return 0;
+    }
+    UniqueFd epoll(epoll_create1(EPOLL_CLOEXEC));
+    if (!epoll.Valid()) {
+        return errno;
+    }
+    if (int error = queue_.Open()) {
+        return error;
+    }
+    // Level-triggered: the eventfd stays readable while entries wait, and each
+    // wake-up takes one entry, so queued completions spread over the workers.
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kQueueToken;
+    if (epoll_ctl(epoll.Get(), EPOLL_CTL_ADD, queue_.Fd(), &event) != 0) {
+        return errno;
+    }
+    epoll_ = std::move(epoll);
+    return 0;
+}
+
+int CompletionPort::Open(Callback callback) {
+    if (IsStarted() || epoll_.Valid()) {
+        return EALREADY;
+    }
+    if (!callback) {
+        return EINVAL;
+    }
+    if (int error = OpenEpoll()) {
+        return error;
+    }
+    callback_ = std::move(callback);
+    return 0;
+}
+
+void CompletionPort::PostExit(int count) {
+    if (count > 0) {
+        queue_.PushAll(std::vector<Completion>(static_cast<size_t>(count)));
+    }
 }
 
 void CompletionPort::Stop() {

@@ -49,6 +49,14 @@ class CompletionPort {
     void Stop();
     bool IsStarted() const { return !workers_.empty(); }
 
+    // For owners that run the workers on threads of their own: Open prepares the port
+    // (0 or errno) without starting a thread; each RunWorker call serves completions
+    // on the calling thread until it takes an empty completion, and PostExit queues
+    // `count` of those. Not to be mixed with Start on one port.
+    int Open(Callback callback);
+    void RunWorker() { WorkerLoop(); }
+    void PostExit(int count);
+
     // Every Post* returns 0 when a completion will follow, or an errno and then no
     // completion follows and the record is the caller's again. Before the first Start
     // they return ESHUTDOWN; on a handle that is not associated, EBADF (ENOTCONN for
@@ -97,6 +105,7 @@ class CompletionPort {
 
   private:
     void WorkerLoop();
+    int OpenEpoll();
     void Service(uint64_t token, std::vector<Completion>* done);
     void Deliver(const Completion& completion);
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
+#include "framework/foundation/clock.h"
+#include "framework/foundation/singleton.h"
 #include "framework/runtime/kong_zhi_tai.h"
 #include "framework/runtime/msg_sys.h"
+#include "framework/runtime/s_timer.h"
 #include "support/recording_listener.h"
 #include "support/watchdog.h"
 
@@ -202,6 +206,67 @@ TEST_F(MainThreadTest, StopFromAnotherThreadEndsAnUnlimitedWait) {
     RunLoop();
     stopper.join();
     EXPECT_TRUE(listener_.calls.empty());
+}
+
+// Timer callbacks for the loop tests: each records its id and may stop the loop.
+struct TimerTarget {
+    MainThread* loop = nullptr;
+    std::vector<uint64_t> fired;
+    size_t stopAfter = 1;
+    void OnTimer(uint64_t id, Data&) {
+        fired.push_back(id);
+        if (fired.size() == stopAfter)
+            loop->Stop();
+    }
+};
+
+class MainThreadTimerTest : public MainThreadTest {
+  protected:
+    ~MainThreadTimerTest() override {
+        // Timers are one-shot: only those that never fired are still armed.
+        for (uint64_t id : armed_) {
+            if (std::find(target_.fired.begin(), target_.fired.end(), id) == target_.fired.end())
+                timers_->DelTimer(id);
+        }
+        Talvik::Clock::ResetForTest();
+    }
+    uint64_t Arm(uint64_t delay) {
+        const uint64_t id = timers_->AddTimer(delay, &target_, &TimerTarget::OnTimer);
+        armed_.push_back(id);
+        return id;
+    }
+    Talvik::STimer* timers_ = Talvik::SSingleton<Talvik::STimer>::Instance();
+    TimerTarget target_{&loop_, {}, 1};
+    std::vector<uint64_t> armed_;
+};
+
+TEST_F(MainThreadTimerTest, ADueTimerFiresWithoutWaiting) {
+    Talvik::Clock::SetForTest(1709600822000);
+    const uint64_t id = Arm(0);
+    RunLoop();
+    EXPECT_EQ(target_.fired, std::vector<uint64_t>{id});
+}
+
+TEST_F(MainThreadTimerTest, TheLoopSleepsUntilTheNextTimerThenFiresIt) {
+    const uint64_t last = Arm(60);
+    const uint64_t middle = Arm(40);
+    const uint64_t first = Arm(10);
+    target_.stopAfter = 3;
+    RunLoop();
+    EXPECT_EQ(target_.fired, (std::vector<uint64_t>{first, middle, last}));
+}
+
+TEST_F(MainThreadTimerTest, AMessageWakesALoopWaitingForAFarTimer) {
+    Arm(uint64_t{1} << 62);  // never due: the wait is capped, not overflowed
+    StopAfter(1);
+    std::thread poster([this] {
+        korvath_test::WaitUntil([this] { return loop_.IsRunning(); });
+        queue_.AddClientConnectMsg(kClientA);
+    });
+    RunLoop();
+    poster.join();
+    EXPECT_EQ(listener_.calls.size(), 1u);
+    EXPECT_TRUE(target_.fired.empty());
 }
 
 TEST_F(MainThreadTest, AHandlersExceptionLeavesTheLoop) {

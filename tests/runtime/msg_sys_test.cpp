@@ -55,6 +55,24 @@ TEST_F(MsgSysTest, FirstPostSetsTheWakeEventAndTakingResetsIt) {
     EXPECT_EQ(queue_.GetTotal(), 2u);
 }
 
+TEST_F(MsgSysTest, ClientFramesAreDecodedOrDropped) {
+    const char table[] = {0x0B, 0x12, 'c', 'o', 'd', 'e', 0x05, 0x00};  // {code=0}
+    const char truncated[] = {0x13, 0x25, 0x00};                        // two pairs promised
+    queue_.AddClientSVarMsg(7, table, sizeof table, kClientA);
+    queue_.AddClientSVarMsg(8, nullptr, 0, kClientA);
+    queue_.AddClientSVarMsg(9, truncated, sizeof truncated, kClientB);
+    std::vector<SMsg*> taken = queue_.TakeAll();
+    ASSERT_EQ(taken.size(), 2u);
+    auto* first = static_cast<Talvik::SClientSVarMsg*>(taken[0]);
+    auto* second = static_cast<Talvik::SClientSVarMsg*>(taken[1]);
+    EXPECT_EQ(first->id_, 7);
+    EXPECT_TRUE(first->data_.HaveKey("code"));
+    EXPECT_EQ(second->id_, 8);
+    EXPECT_TRUE(second->data_.IsNil());
+    for (SMsg* msg : taken)
+        delete msg;
+}
+
 TEST_F(MsgSysTest, TakingAnEmptyQueueResetsTheEventAndCountsNothing) {
     loop_.WakeEvent().Set();
     EXPECT_TRUE(Drain().empty());

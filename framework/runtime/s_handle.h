@@ -1,0 +1,137 @@
+#pragma once
+// One socket on the completion port (SHandle), the record of one operation posted on
+// it (SOverlapped), and the pool that recycles the handles of accepted connections.
+// A handle's lock guards its state, pending count, receive buffer, held count, queued
+// bytes and id; completions of one handle run on several workers and meet on it. The
+// pool's lock guards only its free list and is taken under no other lock of the pool.
+
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+#include "framework/foundation/slock.h"
+#include "framework/platform/completion_port.h"
+#include "framework/platform/io_handle.h"
+#include "framework/platform/io_record.h"
+
+namespace Talvik {
+
+class SNet;
+
+enum emIOType {
+    IO_RECV = 1,
+    IO_SEND = 2,
+    IO_ACCEPT = 3,
+    IO_CONNECT = 4,
+    IO_DISCONNECT = 5,
+};
+
+enum emHandleState {
+    HS_FREE = 0,
+    HS_ACCEPTING = 1,
+    HS_CONNECTING = 2,
+    HS_CONNECTED = 3,
+    HS_ACCEPT_DISCONNECTING = 4,
+    HS_ACCEPT_DISCONNECTED = 5,
+    HS_DISCONNECTING = 6,
+    HS_DISCONNECTED = 7,
+    HS_CLOSED = 8,
+};
+
+class SHandle;
+
+// One posted operation. A send carries its own copy of at most 8,192 bytes; the
+// other kinds point into the handle's receive buffer or at nothing.
+class SOverlapped : public platform::IoRecord {
+  public:
+    static constexpr uint32_t kSendBytes = platform::kMaxSendBytes;
+
+    SOverlapped(emIOType type, SHandle* handle);
+    SOverlapped(const SOverlapped&) = delete;
+    SOverlapped& operator=(const SOverlapped&) = delete;
+
+    // Makes the record a receive again over the given room (the kind is set by the post).
+    void SetRecv(char* where, uint32_t room);
+
+    emIOType type_;
+    SHandle* handle_;
+
+  private:
+    std::unique_ptr<char[]> sendCopy_;
+};
+
+class SHandle : public platform::IoHandle {
+  public:
+    static constexpr uint32_t kPage = 8192;
+
+    explicit SHandle(platform::CompletionPort* port);
+    // Closes the socket when it is still on the port; frees the receive buffer.
+    ~SHandle();
+    SHandle(const SHandle&) = delete;
+    SHandle& operator=(const SHandle&) = delete;
+
+    // Ready for a new connection: a fresh, zeroed receive buffer of one page and, when
+    // asked, a new socket on the port (an outgoing link; an accepted link brings its
+    // own socket). Socket creation or association failing is reported as errno
+    // (0 = fine), so a worker never has to raise an assertion.
+    int Open(bool withSocket);
+    // Everything but the lock back to zero; the receive buffer freed.
+    void Reset();
+
+    void Lock() { lock_.Lock(); }
+    void UnLock() { lock_.UnLock(); }
+
+    // Takes the connection off the port: pending operations fail through the workers.
+    // With abortive set the connection is reset and unsent bytes dropped.
+    void CloseSocket(bool abortive);
+    platform::CompletionPort* Port() const { return port_; }
+
+    // The page rule: as many whole pages as held / kPage + 1; bytes behind the held
+    // ones are zero. Requires the lock.
+    void FitPages();
+    uint32_t Pages() const { return pages_; }
+    // Where the next receive goes and how much room it has (the rest of the page).
+    char* RecvPlace() const { return recvBuffer_ + held_; }
+    uint32_t RecvRoom() const { return kPage - held_ % kPage; }
+
+    emHandleState state_ = HS_FREE;
+    int pending_ = 0;  // receives, sends and (outgoing links) the connect in flight
+    char* recvBuffer_ = nullptr;
+    uint32_t held_ = 0;
+    SNet* owner_ = nullptr;
+    in_addr_t peer_ = 0;  // network byte order; accepted connections only
+    unsigned int id_ = 0;
+    uint64_t queuedBytes_ = 0;  // bytes posted for sending and not yet completed
+
+  private:
+    platform::CompletionPort* port_;
+    uint32_t pages_ = 0;
+    SLock lock_;
+};
+
+class NetHelper;
+
+// Free handles for the listening servers, reused first returned, first out.
+class SHandlePool {
+  public:
+    // The process's pool, on the process's network layer.
+    SHandlePool();
+    explicit SHandlePool(NetHelper* net);
+    ~SHandlePool();
+    SHandlePool(const SHandlePool&) = delete;
+    SHandlePool& operator=(const SHandlePool&) = delete;
+
+    // A handle with a fresh receive buffer (no socket: the accept brings one).
+    SHandle* Get();
+    void Put(SHandle* handle);
+    size_t FreeCount();
+
+  private:
+    NetHelper* net_;
+    SLock lock_;
+    std::deque<SHandle*> free_;
+};
+
+}  // namespace Talvik
