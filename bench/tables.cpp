@@ -1,8 +1,9 @@
 // Reads a generated workbook of 10,000 rows by 20 columns (ten number columns, ten text
-// columns of shared strings, a quarter of them Chinese) through the workbook reader,
-// beside the raw cost measured in the same run: unzipping the four parts the reader needs
-// (workbook, its relationships, the shared strings, the sheet) with libzip and parsing
-// each with tinyxml2, nothing more.
+// columns of shared strings, a quarter of them Chinese) through the workbook reader, as a
+// table of the game reads it (Talvik::Excel, every cell by column name into records) and
+// as one value (SRecordset::GetAllData), beside the raw cost measured in the same run:
+// unzipping the four parts the reader needs (workbook, its relationships, the shared
+// strings, the sheet) with libzip and parsing each with tinyxml2, nothing more.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,11 +13,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "framework/foundation/singleton.h"
 #include "framework/platform/xlsm_reader.h"
+#include "framework/runtime/db_error.h"
+#include "framework/runtime/excel.h"
+#include "framework/runtime/excel_manager.h"
+#include "framework/runtime/s_connection.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
 
 namespace {
@@ -77,6 +85,8 @@ class Workbook {
         rmdir(dir_.c_str());
     }
     const std::string& path() const { return path_; }
+    // The folder with its trailing separator, as the table registry wants it.
+    std::string folder() const { return dir_ + "/"; }
 
   private:
     std::string dir_;
@@ -150,8 +160,88 @@ void BM_RawLibzipTinyxml2(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_XlsmReader)->Unit(benchmark::kMillisecond);
+// One row of the workbook, as a game table keeps it.
+struct BenchRecord {
+    int numbers[kColumns / 2] = {};
+    double fractions[kColumns / 2] = {};
+    std::string texts[kColumns / 2];
+};
+
+class Bench_E : public Talvik::Excel {
+  public:
+    Bench_E() : Excel("Bench_E.xlsm") {
+        for (int c = 0; c < kColumns; ++c)
+            names_.push_back((c < kColumns / 2 ? "value" : "text") + std::to_string(c));
+    }
+
+    void Clear() override { rows_.clear(); }
+    void ReadExcel() override {
+        while (NotEnd()) {
+            auto record = std::make_unique<BenchRecord>();
+            for (int c = 0; c < kColumns / 2; ++c) {
+                if (c % 2 == 0)
+                    record->numbers[c] = ToNumber<int>(names_[c].c_str());
+                else
+                    record->fractions[c] = ToNumber<double>(names_[c].c_str());
+                record->texts[c] = ToString(names_[kColumns / 2 + c].c_str());
+            }
+            const int key = record->numbers[0];
+            rows_[key] = std::move(record);
+            Next();
+        }
+    }
+    size_t Size() const { return rows_.size(); }
+
+  private:
+    std::vector<std::string> names_;
+    std::map<int, std::unique_ptr<BenchRecord>> rows_;
+};
+
+void BM_ExcelTable(benchmark::State& state) {
+    Talvik::SSingleton<Talvik::ExcelManager>::Instance()->SetPath(TheWorkbook().folder().c_str());
+    Bench_E table;
+    for (auto _ : state) {
+        table.Clear();
+        try {
+            table.Open();
+            table.ReadExcel();
+            table.Close();
+        } catch (const Talvik::DbError&) {
+            state.SkipWithError("DB Error");
+            return;
+        }
+        if (table.Size() != kRows) {
+            state.SkipWithError("wrong row count");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RecordsetGetAllData(benchmark::State& state) {
+    Talvik::SConnection* workbooks = Talvik::SSingleton<Talvik::SConnection, 1>::Instance();
+    for (auto _ : state) {
+        try {
+            workbooks->OpenExcel(TheWorkbook().path().c_str(), false);
+            Talvik::Data rows = workbooks->ReadExcelTable("Sheet1").GetAllData();
+            workbooks->Close();
+            if (rows.GetNum() != kRows) {
+                state.SkipWithError("wrong row count");
+                return;
+            }
+            benchmark::DoNotOptimize(rows);
+        } catch (const Talvik::DbError&) {
+            state.SkipWithError("DB Error");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 BENCHMARK(BM_RawLibzipTinyxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XlsmReader)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExcelTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetGetAllData)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -164,6 +254,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_XlsmReader", "BM_RawLibzipTinyxml2",
                         "time per 10,000 x 20 workbook read");
+    reporter.PrintRatio("BM_ExcelTable", "BM_RawLibzipTinyxml2",
+                        "the workbook read into table records; target at most 2");
+    reporter.PrintRatio("BM_RecordsetGetAllData", "BM_RawLibzipTinyxml2",
+                        "the workbook read as one value");
     benchmark::Shutdown();
     return 0;
 }

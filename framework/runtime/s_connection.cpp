@@ -10,6 +10,7 @@
 #include "framework/runtime/db_error.h"
 #include "framework/runtime/odbc_source.h"
 #include "framework/runtime/row_cache.h"
+#include "framework/runtime/xlsm_source.h"
 
 namespace Talvik {
 
@@ -87,10 +88,9 @@ bool SConnection::OpenExcel(const char* strFilePath, bool flag) {
 }
 
 void SConnection::OpenWorkbook(const char* path, bool headerRow) {
-    // HOOK: the workbook backend plugs in here, as a DbSource over the .xlsm reader
-    // whose Execute answers "select * from [Sheet$]" (header row as told, 2 s aside).
-    (void)headerRow;
-    ThrowDbErrorf("SConnection::OpenExcel: workbooks are not supported yet (%s)", path);
+    // The file is read from the local disk at once: the 2-second time-out has nothing
+    // to wait for.
+    source_ = std::make_unique<XlsmSource>(path, headerRow);
 }
 
 bool SConnection::IsOpen() const {

@@ -16,32 +16,20 @@
 #include "framework/runtime/db_error.h"
 #include "support/data_text.h"
 #include "support/expect_assertion.h"
+#include "support/expect_db_error.h"
 #include "support/output_capture.h"
 
 namespace {
 
 using korvath_test::DataText;
 using korvath_test::ExpectAssertion;
+using korvath_test::ExpectDbError;
 using korvath_test::OutputCapture;
 using Talvik::Clock;
 using Talvik::Data;
-using Talvik::DbError;
 using Talvik::SConnection;
 using Talvik::SRecordset;
 using Talvik::SYSTEMTIME;
-
-// Runs a call that must fail with the database error; returns what the console showed.
-std::string ExpectDbError(const std::function<void()>& call) {
-    OutputCapture capture;
-    try {
-        call();
-        ADD_FAILURE() << "no DbError";
-    } catch (const DbError& error) {
-        EXPECT_STREQ(error.what(), "DB Error");
-    }
-    EXPECT_TRUE(capture.LogLines().empty()) << "database errors stay off the log";
-    return capture.ConsoleText();
-}
 
 // 2021-06-01 12:00:00 local: what a NULL time reads as.
 constexpr const char* kNow = "2021-06-01 12:00:00";
@@ -216,9 +204,10 @@ TEST_F(SConnectionTest, OpenChecksItsArgumentsInOrder) {
 }
 
 TEST_F(SConnectionTest, UnsupportedOpeningsAndCallsAreDbErrors) {
-    EXPECT_NE(
-        ExpectDbError([&] { db_.OpenExcel("Excel/Hero_E.xlsm", false); }).find("not supported yet"),
-        std::string::npos);
+    EXPECT_NE(ExpectDbError([&] {
+                  db_.OpenExcel("Excel/Hero_E.xlsm", false);
+              }).find("Excel/Hero_E.xlsm: cannot open the workbook"),
+              std::string::npos);
     ASSERT_TRUE(db_.Open("Driver=SQLite3;Database=:memory:", 2));
     ExpectDbError([&] { db_.ExecProc("p_load", nullptr); });
     char buffer[4];
