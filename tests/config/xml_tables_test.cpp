@@ -28,7 +28,6 @@ using Talvik::XMLManager;
 
 using XmlTablesTest = korvath_test::XmlFolderTest;
 
-// The only test of this program that makes the tables' singletons.
 TEST_F(XmlTablesTest, RegistersTheThirteenTablesInOrderAndReloadsThemTogether) {
     const char* keyed[][2] = {{"Skill.xml", "tempid"},          {"Battle.xml", "tempid"},
                               {"Effect.xml", "tempid"},         {"Level.xml", "level"},
@@ -43,6 +42,9 @@ TEST_F(XmlTablesTest, RegistersTheThirteenTablesInOrderAndReloadsThemTogether) {
 
     XMLManager manager;
     RegisterXmlTables(&manager);
+    // The bundled-data test of this program may have made the tables first, from its own
+    // folder: reading every file again leaves exactly this folder's rows.
+    ASSERT_TRUE(manager.ReLoad());
     const std::vector<XML*> order = {
         SSingleton<Skill_xml>::Instance(),        SSingleton<Battle_xml>::Instance(),
         SSingleton<Effect_xml>::Instance(),       SSingleton<Level_xml>::Instance(),

@@ -101,9 +101,9 @@ TEST(EntryTest, TheExcelSwitchComesFirst) {
 // every input has its output and that each output is JSON a real parser reads.
 void ExportBundledData(const char* program, const char* input, const char* suffix,
                        const char* output) {
-    const fs::path source = fs::path(KORVATH_SOURCE_DIR) / "data" / input;
-    if (!fs::is_directory(source))
-        GTEST_SKIP() << "the bundled data has no " << input << " folder yet";
+    // The build assembles the bundled data (workbooks generated from their sources).
+    const fs::path source = fs::path(KORVATH_DATA_DIR) / input;
+    ASSERT_TRUE(fs::is_directory(source)) << source;
     WorkFolder folder;
     fs::copy(source, folder.Path(input), fs::copy_options::recursive);
 

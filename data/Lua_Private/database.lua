@@ -1,0 +1,5 @@
+-- The game database connection. "SQLite3" opens the file named by dbserver_dbname;
+-- "FreeTDS" reaches SQL Server at dbserver_ip. Never printed or logged.
+dbserver_odbc_driver = "SQLite3"
+dbserver_user = "sa"
+dbserver_password = "583917"
