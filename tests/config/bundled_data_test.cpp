@@ -11,6 +11,7 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/platform/xlsm_reader.h"
+#include "framework/runtime/excel_manager.h"
 #include "framework/runtime/lua_sys.h"
 #include "framework/runtime/xml.h"
 #include "framework/runtime/xml_manager.h"
@@ -18,9 +19,12 @@
 #include "game/config/battle_xml.h"
 #include "game/config/checkin_xml.h"
 #include "game/config/effect_xml.h"
+#include "game/config/excel_tables.h"
 #include "game/config/get_hero_xml.h"
+#include "game/config/hero_e.h"
 #include "game/config/level_xml.h"
 #include "game/config/link_xml.h"
+#include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
 #include "game/config/virtual_player_xml.h"
 #include "game/config/xml_tables.h"
@@ -589,6 +593,26 @@ TEST_F(BundledDataTest, DrawsAndFragmentsNameExistingTemplates) {
     const Sheet& skill_fragments = Book("Skill_Fragment_E");
     for (size_t i = 0; i < skill_fragments.rows.size(); ++i)
         EXPECT_TRUE(SkillExists(skill_fragments.Int(i, "skill_tempid"))) << "row " << i;
+}
+
+// The workbooks through the tables themselves, registered as the start-up does.
+TEST_F(BundledDataTest, EveryWorkbookTableLoadsInStartUpOrderAndReloads) {
+    Talvik::ExcelManager* excel = SSingleton<Talvik::ExcelManager>::Instance();
+    excel->SetPath("Excel/");
+    RegisterExcelTables(excel);
+    EXPECT_EQ(excel->GetTables().size(), 27u);
+    ASSERT_TRUE(excel->ReLoad());
+
+    const Hero_E* heroes = SSingleton<Hero_E>::Instance();
+    const Skill_E* skills = SSingleton<Skill_E>::Instance();
+    int checked = 0;
+    for (const auto& row : Book("Hero_E").rows) {
+        const st_Hero_E* hero = heroes->Get(std::stoi(row.at("tempid")));
+        ASSERT_NE(hero, nullptr) << row.at("tempid");
+        EXPECT_NE(skills->Get(hero->skill), nullptr) << hero->skill;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 }  // namespace
