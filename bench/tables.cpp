@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@
 #include "framework/runtime/excel.h"
 #include "framework/runtime/excel_manager.h"
 #include "framework/runtime/s_connection.h"
+#include "framework/runtime/xml_manager.h"
+#include "game/config/excel_tables.h"
+#include "game/config/xml_tables.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
 
 namespace {
@@ -238,7 +242,86 @@ void BM_RecordsetGetAllData(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// The whole bundled data set (27 workbooks and 13 XML files) loaded through the table
+// managers, as "reload" does, beside reading and parsing the same files alone: the share
+// of the load spent in zip and XML parsing against building the tables.
+class BundledData {
+  public:
+    BundledData() {
+        const std::filesystem::path old = std::filesystem::current_path();
+        std::filesystem::current_path(KORVATH_DATA_DIR);
+        excel_->SetPath("Excel/");
+        RegisterExcelTables(excel_);
+        RegisterXmlTables(xml_);
+        std::filesystem::current_path(old);
+        for (const auto& entry : std::filesystem::directory_iterator(Dir() / "Excel")) {
+            if (entry.path().extension() == ".xlsm")
+                workbooks_.push_back(entry.path().string());
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(Dir() / "XML")) {
+            if (entry.path().extension() == ".xml")
+                xmlFiles_.push_back(entry.path().string());
+        }
+    }
+    static std::filesystem::path Dir() { return KORVATH_DATA_DIR; }
+
+    bool Load() {
+        const std::filesystem::path old = std::filesystem::current_path();
+        std::filesystem::current_path(KORVATH_DATA_DIR);
+        const bool ok = excel_->ReLoad() && xml_->ReLoad();
+        std::filesystem::current_path(old);
+        return ok;
+    }
+
+    bool Parse() const {
+        bool ok = true;
+        for (const std::string& path : workbooks_) {
+            Talvik::platform::XlsmSheet sheet;
+            Talvik::platform::XlsmError error;
+            ok = Talvik::platform::ReadXlsmSheet(path, "Sheet1", {}, &sheet, &error) && ok;
+        }
+        for (const std::string& path : xmlFiles_) {
+            tinyxml2::XMLDocument doc;
+            ok = doc.LoadFile(path.c_str()) == tinyxml2::XML_SUCCESS && ok;
+        }
+        return ok;
+    }
+
+  private:
+    Talvik::ExcelManager* excel_ = Talvik::SSingleton<Talvik::ExcelManager>::Instance();
+    Talvik::XMLManager* xml_ = Talvik::SSingleton<Talvik::XMLManager>::Instance();
+    std::vector<std::string> workbooks_;
+    std::vector<std::string> xmlFiles_;
+};
+
+BundledData& TheBundledData() {
+    static BundledData data;
+    return data;
+}
+
+void BM_BundledDataLoad(benchmark::State& state) {
+    BundledData& data = TheBundledData();
+    for (auto _ : state) {
+        if (!data.Load()) {
+            state.SkipWithError("the bundled data did not load");
+            return;
+        }
+    }
+}
+
+void BM_BundledDataParseOnly(benchmark::State& state) {
+    const BundledData& data = TheBundledData();
+    for (auto _ : state) {
+        if (!data.Parse()) {
+            state.SkipWithError("a bundled file did not parse");
+            return;
+        }
+    }
+}
+
 BENCHMARK(BM_RawLibzipTinyxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundledDataLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BundledDataParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XlsmReader)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExcelTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsetGetAllData)->Unit(benchmark::kMillisecond);
@@ -258,6 +341,9 @@ int main(int argc, char** argv) {
                         "the workbook read into table records; target at most 2");
     reporter.PrintRatio("BM_RecordsetGetAllData", "BM_RawLibzipTinyxml2",
                         "the workbook read as one value");
+    reporter.PrintRatio("BM_BundledDataParseOnly", "BM_BundledDataLoad",
+                        "share of the whole bundled data load spent in zip and XML parsing "
+                        "(the rest builds the 40 tables)");
     benchmark::Shutdown();
     return 0;
 }
