@@ -4,8 +4,8 @@
 // order). A plain value: deep copies, owns everything it holds, no lock; one thread
 // uses a value at a time.
 //
-// Each pair is one heap object, so a reference to a key or value stays valid while the
-// table grows; it dies when the table is cleared, reassigned or destroyed. Lookups have
+// Pairs live in chunks that never move, so a reference to a key or value stays valid
+// while the table grows; it dies when the table is cleared, reassigned or destroyed. Lookups have
 // linear-scan semantics; large tables keep a hash index beside the pairs so that
 // building or searching them stays linear overall.
 
