@@ -1,12 +1,14 @@
-// Loads the bundled data set the build assembles, the way start-up does, and checks that
-// its tables agree with each other, so every feature can be played on it.
+// Loads the bundled data set the build assembles the way the server's start-up does (the
+// Lua settings, the XML tables, then the workbook tables) and checks, through the tables'
+// own lookups, that its tables agree with each other, so every feature can be played on it.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <cstddef>
 #include <filesystem>
-#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/singleton.h"
@@ -18,13 +20,32 @@
 #include "game/config/adventure_xml.h"
 #include "game/config/battle_xml.h"
 #include "game/config/checkin_xml.h"
+#include "game/config/config_manager_e.h"
 #include "game/config/effect_xml.h"
+#include "game/config/equipment_e.h"
+#include "game/config/equipment_forging_e.h"
+#include "game/config/equipment_fragment_e.h"
 #include "game/config/excel_tables.h"
+#include "game/config/game_gate_e.h"
 #include "game/config/get_hero_xml.h"
+#include "game/config/hero_breach_e.h"
 #include "game/config/hero_e.h"
+#include "game/config/hero_fragment_e.h"
+#include "game/config/hero_upgrade_e.h"
+#include "game/config/level_e.h"
+#include "game/config/level_equipment_e.h"
+#include "game/config/level_equipment_forging_e.h"
+#include "game/config/level_hero_e.h"
+#include "game/config/level_skill_e.h"
+#include "game/config/level_vip_e.h"
 #include "game/config/level_xml.h"
 #include "game/config/link_xml.h"
+#include "game/config/material_e.h"
+#include "game/config/monster_e.h"
 #include "game/config/skill_e.h"
+#include "game/config/skill_enlightenment_e.h"
+#include "game/config/skill_fragment_e.h"
+#include "game/config/skill_research_e.h"
 #include "game/config/skill_xml.h"
 #include "game/config/virtual_player_xml.h"
 #include "game/config/xml_tables.h"
@@ -36,71 +57,157 @@ using Talvik::SSingleton;
 using Talvik::Xml;
 using tinyxml2::XMLElement;
 
-// One worksheet read whole: its column names and, per row, each column's text.
-struct Sheet {
-    std::vector<std::string> columns;
-    std::vector<std::map<std::string, std::string>> rows;
+// The loaded table the game reads.
+template <class T>
+const T& Table() {
+    return *SSingleton<T>::Instance();
+}
 
-    int Int(size_t row, const std::string& column) const { return std::stoi(rows[row].at(column)); }
-    // Every value of the column as a number.
-    std::set<int> Keys(const std::string& column) const {
-        std::set<int> keys;
-        for (size_t i = 0; i < rows.size(); ++i)
-            keys.insert(Int(i, column));
-        return keys;
-    }
+template <class T>
+size_t Records() {
+    return Table<T>().GetMap().size();
+}
+
+template <class T>
+size_t RankedRecords() {
+    size_t count = 0;
+    for (const auto& [level, ranks] : Table<T>().GetMap())
+        count += ranks.size();
+    return count;
+}
+
+size_t Gates() {
+    return Table<GameGate_E>().GetList().size();
+}
+
+// The keys of a one-key table.
+template <class T>
+std::set<int> Keys() {
+    std::set<int> keys;
+    for (const auto& [key, record] : Table<T>().GetMap())
+        keys.insert(key);
+    return keys;
+}
+
+// The ranks of a template table's records.
+template <class Record>
+std::set<int> Ranks(const KeyedExcel<Record>& table) {
+    std::set<int> ranks;
+    for (const auto& [tempid, record] : table.GetMap())
+        ranks.insert(static_cast<int>(record->rank));
+    return ranks;
+}
+
+// A workbook of the bundled set: its columns, key columns first, and the number of
+// records its loaded table holds.
+struct Workbook {
+    std::string table;
+    std::vector<std::string> columns;
+    size_t (*records)();
 };
 
-// The columns of every workbook, key columns first.
-const std::map<std::string, std::vector<std::string>>& Workbooks() {
-    static const std::vector<std::string> hero_values = {
-        "hp",  "attack", "defend",       "magic", "crit",     "holdcrit", "miss",
-        "hit", "shield", "brokenshield", "hpup",  "attackup", "defendup", "magicup"};
-    static const std::map<std::string, std::vector<std::string>> workbooks = [] {
-        std::map<std::string, std::vector<std::string>> w = {
-            {"GameGate_E", {"ip", "port"}},
-            {"ConfigManager_E", {"type", "value"}},
+// Every workbook, in the order the start-up registers its table.
+const std::vector<Workbook>& Workbooks() {
+    static const std::vector<Workbook> workbooks = [] {
+        const std::vector<std::string> stats = {
+            "hp",  "attack", "defend",       "magic", "crit",     "holdcrit", "miss",
+            "hit", "shield", "brokenshield", "hpup",  "attackup", "defendup", "magicup"};
+        std::vector<std::string> hero = {"tempid", "name", "rank", "skill", "race"};
+        hero.insert(hero.end(), stats.begin(), stats.end());
+        std::vector<std::string> monster = {"tempid", "name", "skill"};
+        monster.insert(monster.end(), stats.begin(), stats.end());
+        const std::vector<std::string> ranked_level = {"level", "rank", "exp"};
+        return std::vector<Workbook>{
+            {"GameGate_E", {"ip", "port"}, Gates},
+            {"ConfigManager_E", {"type", "value"}, Records<ConfigManager_E>},
+            {"Hero_E", hero, Records<Hero_E>},
+            {"Monster_E", monster, Records<Monster_E>},
             {"Weapon_E",
              {"tempid", "name", "rank", "attack", "attackup", "crit", "critup", "brokenshield",
-              "brokenshieldup"}},
-            {"Armour_E", {"tempid", "name", "rank", "hp", "hpup", "defend", "defendup"}},
+              "brokenshieldup"},
+             Records<Weapon_E>},
+            {"Armour_E",
+             {"tempid", "name", "rank", "hp", "hpup", "defend", "defendup"},
+             Records<Armour_E>},
             {"Ornament_E",
-             {"tempid", "name", "rank", "magic", "magicup", "miss", "missup", "hit", "hitup"}},
+             {"tempid", "name", "rank", "magic", "magicup", "miss", "missup", "hit", "hitup"},
+             Records<Ornament_E>},
             {"Helm_E",
              {"tempid", "name", "rank", "hp", "hpup", "holdcrit", "holdcritup", "shield",
-              "shieldup"}},
+              "shieldup"},
+             Records<Helm_E>},
             {"Skill_E",
-             {"tempid", "name", "rank", "type", "range", "usetype", "ratio", "research"}},
-            {"Level_E", {"level", "exp", "gold", "silver", "bindgold"}},
-            {"Level_Vip_E", {"level", "money"}},
-            {"Level_Hero_E", {"level", "rank", "exp", "potent"}},
-            {"Level_Skill_E", {"level", "rank", "exp"}},
-            {"Level_Weapon_E", {"level", "rank", "exp"}},
-            {"Level_Armour_E", {"level", "rank", "exp"}},
-            {"Level_Ornament_E", {"level", "rank", "exp"}},
-            {"Level_Helm_E", {"level", "rank", "exp"}},
-            {"Level_Equipment_Forging_E", {"level", "exp"}},
-            {"Material_E", {"tempid", "name", "type"}},
-            {"Hero_Fragment_E", {"tempid", "hero_tempid", "num", "rank"}},
-            {"Hero_Upgrade_E", {"tempid", "exp"}},
-            {"Hero_Breach_E", {"num", "breachstone", "heronum", "silver"}},
-            {"Equipment_Fragment_E", {"tempid", "equipment_type", "equipment_tempid", "num"}},
-            {"Equipment_Forging_E", {"tempid", "exp"}},
-            {"Skill_Fragment_E", {"tempid", "skill_tempid"}},
-            {"Skill_Enlightenment_E", {"tempid", "exp"}},
-            {"Skill_Research_E", {"level", "materialnum", "silver"}},
+             {"tempid", "name", "rank", "type", "range", "usetype", "ratio", "research"},
+             Records<Skill_E>},
+            {"Level_E", {"level", "exp", "gold", "silver", "bindgold"}, Records<Level_E>},
+            {"Level_Vip_E", {"level", "money"}, Records<Level_Vip_E>},
+            {"Level_Hero_E", {"level", "rank", "exp", "potent"}, RankedRecords<Level_Hero_E>},
+            {"Level_Skill_E", ranked_level, RankedRecords<Level_Skill_E>},
+            {"Level_Weapon_E", ranked_level, RankedRecords<Level_Weapon_E>},
+            {"Level_Armour_E", ranked_level, RankedRecords<Level_Armour_E>},
+            {"Level_Ornament_E", ranked_level, RankedRecords<Level_Ornament_E>},
+            {"Level_Helm_E", ranked_level, RankedRecords<Level_Helm_E>},
+            {"Level_Equipment_Forging_E", {"level", "exp"}, Records<Level_Equipment_Forging_E>},
+            {"Material_E", {"tempid", "name", "type"}, Records<Material_E>},
+            {"Hero_Fragment_E", {"tempid", "hero_tempid", "num", "rank"}, Records<Hero_Fragment_E>},
+            {"Hero_Upgrade_E", {"tempid", "exp"}, Records<Hero_Upgrade_E>},
+            {"Hero_Breach_E", {"num", "breachstone", "heronum", "silver"}, Records<Hero_Breach_E>},
+            {"Equipment_Fragment_E",
+             {"tempid", "equipment_type", "equipment_tempid", "num"},
+             Records<Equipment_Fragment_E>},
+            {"Equipment_Forging_E", {"tempid", "exp"}, Records<Equipment_Forging_E>},
+            {"Skill_Fragment_E", {"tempid", "skill_tempid"}, Records<Skill_Fragment_E>},
+            {"Skill_Enlightenment_E", {"tempid", "exp"}, Records<Skill_Enlightenment_E>},
+            {"Skill_Research_E", {"level", "materialnum", "silver"}, Records<Skill_Research_E>},
         };
-        w["Hero_E"] = {"tempid", "name", "rank", "skill", "race"};
-        w["Hero_E"].insert(w["Hero_E"].end(), hero_values.begin(), hero_values.end());
-        w["Monster_E"] = {"tempid", "name", "skill"};
-        w["Monster_E"].insert(w["Monster_E"].end(), hero_values.begin(), hero_values.end());
-        return w;
     }();
     return workbooks;
 }
 
-// The equipment tables by item type, with their level tables.
+// The XML tables in the order the start-up registers them.
+std::vector<Talvik::XML*> XmlTables() {
+    return {SSingleton<Skill_xml>::Instance(),        SSingleton<Battle_xml>::Instance(),
+            SSingleton<Effect_xml>::Instance(),       SSingleton<Level_xml>::Instance(),
+            SSingleton<LevelVip_xml>::Instance(),     SSingleton<Checkin_xml>::Instance(),
+            SSingleton<CheckinVip_xml>::Instance(),   SSingleton<Link_xml>::Instance(),
+            SSingleton<Adventure_xml>::Instance(),    SSingleton<GetHero1_xml>::Instance(),
+            SSingleton<GetHero2_xml>::Instance(),     SSingleton<GetHero3_xml>::Instance(),
+            SSingleton<VirtualPlayer_xml>::Instance()};
+}
+
+// The equipment tables by item type (1 weapon, 2 armour, 3 ornament, 4 helm); null for
+// any other type.
 const char* const kEquipment[] = {nullptr, "Weapon_E", "Armour_E", "Ornament_E", "Helm_E"};
+
+const Equipment_E* EquipmentTable(int type) {
+    switch (type) {
+        case 1:
+            return &Table<Weapon_E>();
+        case 2:
+            return &Table<Armour_E>();
+        case 3:
+            return &Table<Ornament_E>();
+        case 4:
+            return &Table<Helm_E>();
+        default:
+            return nullptr;
+    }
+}
+
+const Level_Equipment_E* EquipmentLevels(int type) {
+    switch (type) {
+        case 1:
+            return &Table<Level_Weapon_E>();
+        case 2:
+            return &Table<Level_Armour_E>();
+        case 3:
+            return &Table<Level_Ornament_E>();
+        case 4:
+            return &Table<Level_Helm_E>();
+        default:
+            return nullptr;
+    }
+}
 
 class BundledDataTest : public ::testing::Test {
   protected:
@@ -108,100 +215,96 @@ class BundledDataTest : public ::testing::Test {
         old_cwd_ = new fs::path(fs::current_path());
         // The tables read "Lua", "XML/" and "Excel/" below the working directory.
         fs::current_path(KORVATH_DATA_DIR);
-        LoadLua();
-        LoadXml();
-        LoadWorkbooks();
+        // The tables are the singletons the game reads; the registries are the suite's
+        // own, so that a repeated run registers each table once.
+        xml_ = new Talvik::XMLManager;
+        excel_ = new Talvik::ExcelManager;
+        StartUp();
     }
     static void TearDownTestSuite() {
         fs::current_path(*old_cwd_);
         delete old_cwd_;
-        delete sheets_;
+        delete excel_;
+        delete xml_;
+        loaded_ = false;
     }
 
-    static void LoadLua() {
+    void SetUp() override { ASSERT_TRUE(loaded_) << "the bundled data set did not load"; }
+
+    // The server's start-up order: the settings, the XML tables, then the workbooks.
+    static void StartUp() {
         Talvik::LuaSys* lua = SSingleton<Talvik::LuaSys>::Instance();
         lua->Init();
-        lua->LoadFolder("Lua");
-        lua->LoadFolder("Lua_Private");
-    }
+        ASSERT_TRUE(lua->LoadFolder("Lua"));
+        ASSERT_TRUE(lua->LoadFolder("Lua_Private"));
 
-    static void LoadXml() {
-        static Talvik::XMLManager manager;
-        RegisterXmlTables(&manager);
-        // Another test of this program may have made the tables first, from its own
-        // folder: reading every file again leaves exactly the bundled rows.
-        ASSERT_TRUE(manager.ReLoad());
-    }
+        RegisterXmlTables(xml_);
+        // Another test of this program may have made a table first, from its own folder,
+        // and registration keeps its document: reading every file again leaves exactly
+        // the bundled entries.
+        ASSERT_TRUE(xml_->ReLoad());
 
-    static void LoadWorkbooks() {
-        sheets_ = new std::map<std::string, Sheet>;
-        for (const auto& [table, columns] : Workbooks()) {
-            Talvik::platform::XlsmSheet sheet;
-            Talvik::platform::XlsmError error;
-            ASSERT_TRUE(Talvik::platform::ReadXlsmSheet("Excel/" + table + ".xlsm", "Sheet1", {},
-                                                        &sheet, &error))
-                << error.message;
-            Sheet& out = (*sheets_)[table];
-            for (size_t c = 0; c < sheet.ColumnCount(); ++c)
-                out.columns.push_back(sheet.ColumnName(c));
-            for (size_t r = 0; r < sheet.RowCount(); ++r) {
-                auto& row = out.rows.emplace_back();
-                for (size_t c = 0; c < sheet.ColumnCount(); ++c)
-                    row[sheet.ColumnName(c)] = sheet.ToText(r, c);
-            }
-        }
+        excel_->SetPath("Excel/");
+        RegisterExcelTables(excel_);
+        // Registration adds rows without clearing what another test left; a reload
+        // replaces every table's rows with the workbook's.
+        ASSERT_TRUE(excel_->ReLoad());
+        loaded_ = true;
     }
-
-    static const Sheet& Book(const std::string& table) { return sheets_->at(table); }
 
     static int Setting(const char* name) {
         return SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
     }
 
-    static int MaxLevel(const std::string& table) { return *Book(table).Keys("level").rbegin(); }
-
-    // Every level from 1 to the highest, at every rank listed.
-    static void ExpectLevels(const std::string& table, const std::set<int>& ranks) {
-        const Sheet& sheet = Book(table);
-        std::set<std::pair<int, int>> have;
-        for (size_t i = 0; i < sheet.rows.size(); ++i)
-            have.insert({sheet.Int(i, "level"), sheet.Int(i, "rank")});
-        for (int level = 1; level <= MaxLevel(table); ++level) {
+    // Every level from 1 to the table's highest, at every rank listed.
+    template <class Record>
+    static void ExpectLevels(const RankedLevelExcel<Record>& table, const std::string& name,
+                             const std::set<int>& ranks) {
+        EXPECT_GE(table.GetMax(), 1) << name;
+        for (int level = 1; level <= table.GetMax(); ++level) {
             for (int rank : ranks)
-                EXPECT_TRUE(have.contains({level, rank}))
-                    << table << " lacks level " << level << " rank " << rank;
+                EXPECT_NE(table.Get(level, emRank{rank}), nullptr)
+                    << name << " lacks level " << level << " rank " << rank;
         }
     }
 
-    static bool SkillExists(int tempid) {
-        return Book("Skill_E").Keys("tempid").contains(tempid) &&
-               SSingleton<Skill_xml>::Instance()->Get(tempid) != nullptr;
+    // Every key from 1 to the table's highest.
+    template <class Record>
+    static void ExpectEveryKeyFromOne(const KeyedExcel<Record>& table, const std::string& name) {
+        ASSERT_FALSE(table.GetMap().empty()) << name;
+        for (int key = 1; key <= table.GetMap().rbegin()->first; ++key)
+            EXPECT_NE(table.Get(key), nullptr) << name << " lacks " << key;
     }
 
-    static int EquipmentMax(int type) { return MaxLevel(std::string("Level_") + kEquipment[type]); }
+    static bool SkillExists(int tempid) {
+        return Table<Skill_E>().Get(tempid) != nullptr && Table<Skill_xml>().Get(tempid) != nullptr;
+    }
 
     static bool EquipmentExists(int type, int tempid) {
-        return type >= 1 && type <= 4 && Book(kEquipment[type]).Keys("tempid").contains(tempid);
+        const Equipment_E* table = EquipmentTable(type);
+        return table != nullptr && table->Get(tempid) != nullptr;
     }
 
     // A hero element of a computer opponent: its template, items and skills exist.
     static void ExpectHero(XMLElement* hero, const std::string& where) {
         const int tempid = Xml::GetAttribInt(hero, "tempid");
         // Template ids from 10000 up are monsters.
-        const char* table = tempid >= 10000 ? "Monster_E" : "Hero_E";
-        EXPECT_TRUE(Book(table).Keys("tempid").contains(tempid)) << where << tempid;
+        const bool exists = tempid >= 10000 ? Table<Monster_E>().Get(tempid) != nullptr
+                                            : Table<Hero_E>().Get(tempid) != nullptr;
+        EXPECT_TRUE(exists) << where << tempid;
         const int level = Xml::GetAttribInt(hero, "level");
         EXPECT_GE(level, 1) << where;
-        EXPECT_LE(level, MaxLevel("Level_Hero_E")) << where;
+        EXPECT_LE(level, Table<Level_Hero_E>().GetMax()) << where;
         if (Xml::HaveAttrib(hero, "default_skill_level")) {
-            EXPECT_LE(Xml::GetAttribInt(hero, "default_skill_level"), MaxLevel("Level_Skill_E"))
+            EXPECT_LE(Xml::GetAttribInt(hero, "default_skill_level"),
+                      Table<Level_Skill_E>().GetMax())
                 << where;
         }
         for (XMLElement* item : Xml::GetChildren(hero, "Equipment")) {
             const int type = Xml::GetAttribInt(item, "type");
             EXPECT_TRUE(EquipmentExists(type, Xml::GetAttribInt(item, "tempid"))) << where;
-            if (type >= 1 && type <= 4) {
-                EXPECT_LE(Xml::GetAttribInt(item, "level"), EquipmentMax(type)) << where;
+            if (const Level_Equipment_E* levels = EquipmentLevels(type)) {
+                EXPECT_LE(Xml::GetAttribInt(item, "level"), levels->GetMax()) << where;
             }
         }
         for (XMLElement* skill : Xml::GetChildren(hero, "Skill"))
@@ -243,13 +346,13 @@ class BundledDataTest : public ::testing::Test {
                 EXPECT_FALSE(Xml::GetChildren(item).empty()) << where;
                 ExpectRewards(item, where);
             } else if (kind == "Hero") {
-                EXPECT_TRUE(Book("Hero_E").Keys("tempid").contains(tempid)) << where << tempid;
+                EXPECT_NE(Table<Hero_E>().Get(tempid), nullptr) << where << tempid;
             } else if (kind == "Equipment") {
                 EXPECT_TRUE(EquipmentExists(Xml::GetAttribInt(item, "type"), tempid)) << where;
             } else if (kind == "Skill") {
                 EXPECT_TRUE(SkillExists(tempid)) << where << tempid;
             } else if (kind == "Material") {
-                EXPECT_TRUE(Book("Material_E").Keys("tempid").contains(tempid)) << where;
+                EXPECT_NE(Table<Material_E>().Get(tempid), nullptr) << where << tempid;
                 EXPECT_GT(Xml::GetAttribInt(item, "num"), 0) << where;
             } else {
                 EXPECT_TRUE(kinds.contains(kind)) << where << " names no reward kind: " << kind;
@@ -258,8 +361,19 @@ class BundledDataTest : public ::testing::Test {
         }
     }
 
+    // Every entry of a keyed XML file stands under a key of its own: a repeated key would
+    // hide the earlier entry.
+    template <class T>
+    static void ExpectEveryEntryKeyed(const std::string& file) {
+        T* table = SSingleton<T>::Instance();
+        EXPECT_EQ(Xml::GetChildren(table->GetXml()->GetRoot()).size(), table->GetMap().size())
+            << file << " repeats a key";
+    }
+
     inline static fs::path* old_cwd_ = nullptr;
-    inline static std::map<std::string, Sheet>* sheets_ = nullptr;
+    inline static Talvik::XMLManager* xml_ = nullptr;
+    inline static Talvik::ExcelManager* excel_ = nullptr;
+    inline static bool loaded_ = false;
 };
 
 TEST_F(BundledDataTest, EverySettingIsSetWithItsKind) {
@@ -362,72 +476,74 @@ TEST_F(BundledDataTest, EverySettingIsSetWithItsKind) {
     EXPECT_EQ(Setting("def_gethero1_materia3"), Setting("def_gethero3_material"));
 }
 
-TEST_F(BundledDataTest, EveryWorkbookHasItsColumnsAndRows) {
+TEST_F(BundledDataTest, EveryWorkbookHasItsColumnsAndEveryRowIsARecord) {
     EXPECT_EQ(Workbooks().size(), 27u);
-    for (const auto& [table, columns] : Workbooks()) {
-        EXPECT_EQ(Book(table).columns, columns) << table;
-        EXPECT_FALSE(Book(table).rows.empty()) << table;
+    for (const Workbook& book : Workbooks()) {
+        EXPECT_GT(book.records(), 0u) << book.table;
+        // No table keeps the names or the order of its sheet's columns, nor its row count
+        // (a keyed table folds a repeated key into one record): those come from the sheet.
+        Talvik::platform::XlsmSheet sheet;
+        Talvik::platform::XlsmError error;
+        ASSERT_TRUE(Talvik::platform::ReadXlsmSheet("Excel/" + book.table + ".xlsm", "Sheet1", {},
+                                                    &sheet, &error))
+            << error.message;
+        std::vector<std::string> columns;
+        for (size_t c = 0; c < sheet.ColumnCount(); ++c)
+            columns.push_back(sheet.ColumnName(c));
+        EXPECT_EQ(columns, book.columns) << book.table;
+        EXPECT_EQ(book.records(), sheet.RowCount()) << book.table << " repeats a key";
     }
-    const Sheet& gates = Book("GameGate_E");
-    for (const auto& row : gates.rows)
-        EXPECT_EQ(row.at("ip"), "127.0.0.1");
-    const Sheet& materials = Book("Material_E");
-    for (size_t i = 0; i < materials.rows.size(); ++i) {
-        EXPECT_GE(materials.Int(i, "type"), 1);
-        EXPECT_LE(materials.Int(i, "type"), 10);
+    for (const st_GameGate_E& gate : Table<GameGate_E>().GetList())
+        EXPECT_EQ(gate.ip, "127.0.0.1");
+    for (const auto& [tempid, material] : Table<Material_E>().GetMap()) {
+        EXPECT_GE(material->type, 1) << tempid;
+        EXPECT_LE(material->type, 10) << tempid;
     }
 }
 
 TEST_F(BundledDataTest, LevelTablesCoverEveryLevelAndRankInUse) {
     // The player's level table reaches every level a setting opens something at.
-    const std::set<int> levels = Book("Level_E").Keys("level");
-    for (int level = 1; level <= MaxLevel("Level_E"); ++level)
-        EXPECT_TRUE(levels.contains(level)) << level;
+    const int max_level = Table<Level_E>().GetMax();
+    ExpectEveryKeyFromOne(Table<Level_E>(), "Level_E");
     int previous = 1;
     for (const char* name :
          {"def_level_hero_4", "def_level_hero_5", "def_level_hero_6", "def_level_herox"}) {
         EXPECT_GE(Setting(name), previous) << name;
-        EXPECT_LE(Setting(name), MaxLevel("Level_E")) << name;
+        EXPECT_LE(Setting(name), max_level) << name;
         previous = Setting(name);
     }
-    for (const char* table : {"Level_Vip_E", "Level_Equipment_Forging_E", "Skill_Research_E"}) {
-        const std::set<int> keys = Book(table).Keys("level");
-        for (int level = 1; level <= MaxLevel(table); ++level)
-            EXPECT_TRUE(keys.contains(level)) << table << level;
-    }
-    for (int n = 1; n <= *Book("Hero_Breach_E").Keys("num").rbegin(); ++n)
-        EXPECT_TRUE(Book("Hero_Breach_E").Keys("num").contains(n)) << n;
+    ExpectEveryKeyFromOne(Table<Level_Vip_E>(), "Level_Vip_E");
+    ExpectEveryKeyFromOne(Table<Level_Equipment_Forging_E>(), "Level_Equipment_Forging_E");
+    ExpectEveryKeyFromOne(Table<Skill_Research_E>(), "Skill_Research_E");
+    ExpectEveryKeyFromOne(Table<Hero_Breach_E>(), "Hero_Breach_E");
 
     // Monsters level at rank 1.
-    std::set<int> hero_ranks = Book("Hero_E").Keys("rank");
+    std::set<int> hero_ranks = Ranks(Table<Hero_E>());
     hero_ranks.insert(1);
-    ExpectLevels("Level_Hero_E", hero_ranks);
-    ExpectLevels("Level_Skill_E", Book("Skill_E").Keys("rank"));
-    for (int type = 1; type <= 4; ++type)
-        ExpectLevels(std::string("Level_") + kEquipment[type], Book(kEquipment[type]).Keys("rank"));
+    ExpectLevels(Table<Level_Hero_E>(), "Level_Hero_E", hero_ranks);
+    ExpectLevels(Table<Level_Skill_E>(), "Level_Skill_E", Ranks(Table<Skill_E>()));
+    for (int type = 1; type <= 4; ++type) {
+        ExpectLevels(*EquipmentLevels(type), std::string("Level_") + kEquipment[type],
+                     Ranks(*EquipmentTable(type)));
+    }
 }
 
 TEST_F(BundledDataTest, SkillsOfHeroesAndMonstersExistInBothSkillTables) {
     ASSERT_TRUE(SkillExists(1)) << "the default attack";
-    for (const char* table : {"Hero_E", "Monster_E"}) {
-        const Sheet& sheet = Book(table);
-        for (size_t i = 0; i < sheet.rows.size(); ++i) {
-            const int skill = sheet.Int(i, "skill");
-            EXPECT_TRUE(skill == 0 || SkillExists(skill)) << table << " row " << i;
-        }
-    }
-    for (int tempid : Book("Hero_E").Keys("tempid"))
+    for (const auto& [tempid, hero] : Table<Hero_E>().GetMap()) {
         EXPECT_LT(tempid, 10000);
-    for (int tempid : Book("Monster_E").Keys("tempid"))
+        EXPECT_TRUE(hero->skill == 0 || SkillExists(hero->skill)) << "Hero_E " << tempid;
+    }
+    for (const auto& [tempid, monster] : Table<Monster_E>().GetMap()) {
         EXPECT_GE(tempid, 10000);
+        EXPECT_TRUE(monster->skill == 0 || SkillExists(monster->skill)) << "Monster_E " << tempid;
+    }
 
     // Every skill template has the XML its kind is built from.
-    const Sheet& skills = Book("Skill_E");
-    for (size_t i = 0; i < skills.rows.size(); ++i) {
-        const int tempid = skills.Int(i, "tempid");
-        const int type = skills.Int(i, "type");
-        XMLElement* entry = SSingleton<Skill_xml>::Instance()->Get(tempid);
+    for (const auto& [tempid, skill] : Table<Skill_E>().GetMap()) {
+        XMLElement* entry = Table<Skill_xml>().Get(tempid);
         ASSERT_NE(entry, nullptr) << "Skill.xml lacks " << tempid;
+        const int type = skill->type;
         EXPECT_GE(type, 1);
         EXPECT_LE(type, 5);
         if (type == 1 || type == 2 || type == 5) {
@@ -439,9 +555,7 @@ TEST_F(BundledDataTest, SkillsOfHeroesAndMonstersExistInBothSkillTables) {
             for (XMLElement* buff : buffs) {
                 const int kind = Xml::GetAttribInt(buff, "type");
                 EXPECT_TRUE(kind >= 1 && kind <= 3) << tempid;
-                EXPECT_NE(
-                    SSingleton<Effect_xml>::Instance()->Get(Xml::GetAttribInt(buff, "effect")),
-                    nullptr)
+                EXPECT_NE(Table<Effect_xml>().Get(Xml::GetAttribInt(buff, "effect")), nullptr)
                     << "skill " << tempid << " names a missing effect";
             }
         }
@@ -450,34 +564,34 @@ TEST_F(BundledDataTest, SkillsOfHeroesAndMonstersExistInBothSkillTables) {
             EXPECT_LE(Xml::GetAttribInt(effect, "type"), 12);
         }
     }
-    for (const auto& [tempid, entry] : SSingleton<Skill_xml>::Instance()->GetMap())
-        EXPECT_TRUE(Book("Skill_E").Keys("tempid").contains(tempid)) << tempid;
+    for (const auto& [tempid, entry] : Table<Skill_xml>().GetMap())
+        EXPECT_NE(Table<Skill_E>().Get(tempid), nullptr) << tempid;
 }
 
 TEST_F(BundledDataTest, EveryBattleAndStageHoldsItsSceneAndOpponent) {
-    const Battle_xml* battles = SSingleton<Battle_xml>::Instance();
-    ASSERT_FALSE(battles->GetMap().empty());
-    for (const auto& [tempid, entry] : battles->GetMap()) {
+    const Battle_xml& battles = Table<Battle_xml>();
+    ASSERT_FALSE(battles.GetMap().empty());
+    for (const auto& [tempid, entry] : battles.GetMap()) {
         const std::string where = "Battle.xml " + std::to_string(tempid);
-        ExpectScene(battles->GetBattleScene(tempid), where);
+        ExpectScene(battles.GetBattleScene(tempid), where);
         ExpectOpponent(Xml::GetElement(entry, "Player"), where);
     }
 
-    const Adventure_xml* adventure = SSingleton<Adventure_xml>::Instance();
-    ASSERT_GE(adventure->GetMaxChapter(), 1);
-    for (int chapter = 1; chapter <= adventure->GetMaxChapter(); ++chapter) {
-        ASSERT_GE(adventure->GetMaxStage(chapter), 1) << chapter;
-        for (int stage = 1; stage <= adventure->GetMaxStage(chapter); ++stage) {
+    const Adventure_xml& adventure = Table<Adventure_xml>();
+    ASSERT_GE(adventure.GetMaxChapter(), 1);
+    for (int chapter = 1; chapter <= adventure.GetMaxChapter(); ++chapter) {
+        ASSERT_GE(adventure.GetMaxStage(chapter), 1) << chapter;
+        for (int stage = 1; stage <= adventure.GetMaxStage(chapter); ++stage) {
             const std::string where =
                 "Adventure.xml " + std::to_string(chapter) + "-" + std::to_string(stage);
-            ASSERT_NE(adventure->GetStage(chapter, stage), nullptr) << where;
-            EXPECT_GT(adventure->GetBattleNum(chapter, stage), 0) << where;
-            ExpectScene(adventure->GetBattleScene(chapter, stage), where);
-            ExpectRewards(adventure->GetReward(chapter, stage), where + " reward");
-            ExpectOpponent(Xml::GetElement(adventure->GetStage(chapter, stage), "Player"), where);
+            ASSERT_NE(adventure.GetStage(chapter, stage), nullptr) << where;
+            EXPECT_GT(adventure.GetBattleNum(chapter, stage), 0) << where;
+            ExpectScene(adventure.GetBattleScene(chapter, stage), where);
+            ExpectRewards(adventure.GetReward(chapter, stage), where + " reward");
+            ExpectOpponent(Xml::GetElement(adventure.GetStage(chapter, stage), "Player"), where);
         }
         // Every box opens within the stars the chapter can give, three a stage.
-        const auto boxes = adventure->GetBoxList(chapter, 3 * adventure->GetMaxStage(chapter));
+        const auto boxes = adventure.GetBoxList(chapter, 3 * adventure.GetMaxStage(chapter));
         EXPECT_FALSE(boxes.empty()) << chapter;
         std::set<int> ids;
         for (const auto& [star, box] : boxes) {
@@ -490,9 +604,8 @@ TEST_F(BundledDataTest, EveryBattleAndStageHoldsItsSceneAndOpponent) {
 }
 
 TEST_F(BundledDataTest, ComputerOpponentsSpanEveryPlayerLevel) {
-    const VirtualPlayer_xml* players = SSingleton<VirtualPlayer_xml>::Instance();
     std::vector<int> levels;
-    for (const auto& [playerid, entry] : players->GetMap()) {
+    for (const auto& [playerid, entry] : Table<VirtualPlayer_xml>().GetMap()) {
         // Real player ids are an account id times 1000 plus a zone: from 1001 up.
         EXPECT_GT(playerid, 0);
         EXPECT_LT(playerid, 1000);
@@ -501,7 +614,8 @@ TEST_F(BundledDataTest, ComputerOpponentsSpanEveryPlayerLevel) {
     }
     // Fragment snatching asks for opponents within 5 levels of the player and for ones 6
     // levels and more above.
-    const int max = MaxLevel("Level_E");
+    const int max = Table<Level_E>().GetMax();
+    ASSERT_GE(max, 1);
     for (int my = 1; my <= max; ++my) {
         int near = 0;
         int high = 0;
@@ -518,101 +632,116 @@ TEST_F(BundledDataTest, ComputerOpponentsSpanEveryPlayerLevel) {
 }
 
 TEST_F(BundledDataTest, RewardTablesNameExistingTemplates) {
-    for (const auto& [level, entry] : SSingleton<Level_xml>::Instance()->GetMap()) {
+    for (const auto& [level, entry] : Table<Level_xml>().GetMap()) {
         EXPECT_GE(level, 2);
-        EXPECT_LE(level, MaxLevel("Level_E"));
+        EXPECT_LE(level, Table<Level_E>().GetMax());
         ExpectRewards(entry, "Level.xml " + std::to_string(level));
     }
-    for (const auto& [level, entry] : SSingleton<LevelVip_xml>::Instance()->GetMap()) {
+    for (const auto& [level, entry] : Table<LevelVip_xml>().GetMap()) {
         EXPECT_GE(level, 1);
-        EXPECT_LE(level, MaxLevel("Level_Vip_E"));
+        EXPECT_LE(level, Table<Level_Vip_E>().GetMax());
         ExpectRewards(entry, "LevelVip.xml " + std::to_string(level));
     }
-    for (const auto& [level, entry] : SSingleton<CheckinVip_xml>::Instance()->GetMap()) {
-        EXPECT_LE(level, MaxLevel("Level_Vip_E"));
+    for (const auto& [level, entry] : Table<CheckinVip_xml>().GetMap()) {
+        EXPECT_LE(level, Table<Level_Vip_E>().GetMax());
         ExpectRewards(entry, "CheckinVip.xml " + std::to_string(level));
     }
     // The check-in cycle runs from day 1 through consecutive days.
-    const auto& days = SSingleton<Checkin_xml>::Instance()->GetMap();
+    const auto& days = Table<Checkin_xml>().GetMap();
     ASSERT_FALSE(days.empty());
     int expected = 1;
     for (const auto& [day, entry] : days) {
         EXPECT_EQ(day, expected++);
         ExpectRewards(entry, "Checkin.xml " + std::to_string(day));
     }
-    EXPECT_FALSE(SSingleton<Link_xml>::Instance()->GetMap().empty());
+    EXPECT_FALSE(Table<Link_xml>().GetMap().empty());
 }
 
 TEST_F(BundledDataTest, DrawsAndFragmentsNameExistingTemplates) {
-    const std::set<int> heroes = Book("Hero_E").Keys("tempid");
+    const Hero_E& heroes = Table<Hero_E>();
     for (const HeroDrawXml* pool : std::vector<const HeroDrawXml*>{
-             SSingleton<GetHero1_xml>::Instance(), SSingleton<GetHero2_xml>::Instance(),
-             SSingleton<GetHero3_xml>::Instance()}) {
+             &Table<GetHero1_xml>(), &Table<GetHero2_xml>(), &Table<GetHero3_xml>()}) {
         ASSERT_FALSE(pool->GetIndex().empty());
         EXPECT_EQ(pool->GetIndex().rbegin()->first, 10000) << "the chances add up to 1";
         for (const auto& [weight, group] : pool->GetIndex()) {
             EXPECT_FALSE(group.empty());
             for (int tempid : group)
-                EXPECT_TRUE(heroes.contains(tempid)) << tempid;
+                EXPECT_NE(heroes.Get(tempid), nullptr) << tempid;
         }
     }
 
-    const std::set<int> materials = Book("Material_E").Keys("tempid");
-    for (const char* table : {"Hero_Fragment_E", "Hero_Upgrade_E", "Equipment_Fragment_E",
-                              "Equipment_Forging_E", "Skill_Fragment_E", "Skill_Enlightenment_E"}) {
-        for (int tempid : Book(table).Keys("tempid"))
-            EXPECT_TRUE(materials.contains(tempid)) << table << " " << tempid;
+    // Every item these tables key is a material.
+    const Material_E& materials = Table<Material_E>();
+    const std::vector<std::pair<const char*, std::set<int>>> items = {
+        {"Hero_Fragment_E", Keys<Hero_Fragment_E>()},
+        {"Hero_Upgrade_E", Keys<Hero_Upgrade_E>()},
+        {"Equipment_Fragment_E", Keys<Equipment_Fragment_E>()},
+        {"Equipment_Forging_E", Keys<Equipment_Forging_E>()},
+        {"Skill_Fragment_E", Keys<Skill_Fragment_E>()},
+        {"Skill_Enlightenment_E", Keys<Skill_Enlightenment_E>()}};
+    for (const auto& [table, keys] : items) {
+        for (int tempid : keys)
+            EXPECT_NE(materials.Get(tempid), nullptr) << table << " " << tempid;
     }
     for (const char* name :
          {"def_material_breachstone", "def_material_peiyangdan", "def_research_material",
           "def_gethero1_material", "def_gethero2_material", "def_gethero3_material"})
-        EXPECT_TRUE(materials.contains(Setting(name))) << name;
+        EXPECT_NE(materials.Get(Setting(name)), nullptr) << name;
 
-    const Sheet& hero_fragments = Book("Hero_Fragment_E");
-    const std::set<int> ranks = Book("Hero_E").Keys("rank");
-    for (size_t i = 0; i < hero_fragments.rows.size(); ++i) {
-        const int hero = hero_fragments.Int(i, "hero_tempid");
-        EXPECT_TRUE(hero == 0 || heroes.contains(hero)) << hero;
-        EXPECT_TRUE(ranks.contains(hero_fragments.Int(i, "rank")));
-        EXPECT_GT(hero_fragments.Int(i, "num"), 0);
-    }
+    const std::set<int> ranks = Ranks(heroes);
     // Every rank of hero has a universal fragment to stand in for its own.
     std::set<int> universal;
-    for (size_t i = 0; i < hero_fragments.rows.size(); ++i) {
-        if (hero_fragments.Int(i, "hero_tempid") == 0)
-            universal.insert(hero_fragments.Int(i, "rank"));
+    for (const auto& [tempid, fragment] : Table<Hero_Fragment_E>().GetMap()) {
+        const int hero = fragment->hero_tempid;
+        EXPECT_TRUE(hero == 0 || heroes.Get(hero) != nullptr) << tempid << " " << hero;
+        EXPECT_TRUE(ranks.contains(static_cast<int>(fragment->rank))) << tempid;
+        EXPECT_GT(fragment->num, 0) << tempid;
+        if (hero == 0)
+            universal.insert(static_cast<int>(fragment->rank));
     }
     EXPECT_EQ(universal, ranks);
 
-    const Sheet& equipment_fragments = Book("Equipment_Fragment_E");
-    for (size_t i = 0; i < equipment_fragments.rows.size(); ++i) {
-        EXPECT_TRUE(EquipmentExists(equipment_fragments.Int(i, "equipment_type"),
-                                    equipment_fragments.Int(i, "equipment_tempid")))
-            << "row " << i;
+    for (const auto& [tempid, fragment] : Table<Equipment_Fragment_E>().GetMap()) {
+        EXPECT_TRUE(EquipmentExists(fragment->equipment_type, fragment->equipment_tempid))
+            << "Equipment_Fragment_E " << tempid;
     }
-    const Sheet& skill_fragments = Book("Skill_Fragment_E");
-    for (size_t i = 0; i < skill_fragments.rows.size(); ++i)
-        EXPECT_TRUE(SkillExists(skill_fragments.Int(i, "skill_tempid"))) << "row " << i;
+    for (const auto& [tempid, fragment] : Table<Skill_Fragment_E>().GetMap())
+        EXPECT_TRUE(SkillExists(fragment->skill_tempid)) << "Skill_Fragment_E " << tempid;
 }
 
-// The workbooks through the tables themselves, registered as the start-up does.
-TEST_F(BundledDataTest, EveryWorkbookTableLoadsInStartUpOrderAndReloads) {
-    Talvik::ExcelManager* excel = SSingleton<Talvik::ExcelManager>::Instance();
-    excel->SetPath("Excel/");
-    RegisterExcelTables(excel);
-    EXPECT_EQ(excel->GetTables().size(), 27u);
-    ASSERT_TRUE(excel->ReLoad());
+// The registries hold every table in the start-up order, and the console's "reload" (the
+// settings, the workbooks, then the XML files) takes the bundled set whole again.
+TEST_F(BundledDataTest, TablesRegisterInStartUpOrderAndReloadWhole) {
+    const std::vector<Talvik::Excel*> workbooks = excel_->GetTables();
+    ASSERT_EQ(workbooks.size(), Workbooks().size());
+    for (size_t i = 0; i < workbooks.size(); ++i)
+        EXPECT_EQ(workbooks[i]->GetFileName(), Workbooks()[i].table + ".xlsm") << i;
+    EXPECT_EQ(xml_->GetTables(), XmlTables());
 
-    const Hero_E* heroes = SSingleton<Hero_E>::Instance();
-    const Skill_E* skills = SSingleton<Skill_E>::Instance();
-    int checked = 0;
-    for (const auto& row : Book("Hero_E").rows) {
-        const st_Hero_E* hero = heroes->Get(std::stoi(row.at("tempid")));
-        ASSERT_NE(hero, nullptr) << row.at("tempid");
-        EXPECT_NE(skills->Get(hero->skill), nullptr) << hero->skill;
-        ++checked;
-    }
-    EXPECT_GT(checked, 0);
+    ExpectEveryEntryKeyed<Skill_xml>("Skill.xml");
+    ExpectEveryEntryKeyed<Battle_xml>("Battle.xml");
+    ExpectEveryEntryKeyed<Effect_xml>("Effect.xml");
+    ExpectEveryEntryKeyed<Level_xml>("Level.xml");
+    ExpectEveryEntryKeyed<LevelVip_xml>("LevelVip.xml");
+    ExpectEveryEntryKeyed<Checkin_xml>("Checkin.xml");
+    ExpectEveryEntryKeyed<CheckinVip_xml>("CheckinVip.xml");
+    ExpectEveryEntryKeyed<Link_xml>("Link.xml");
+    ExpectEveryEntryKeyed<VirtualPlayer_xml>("VirtualPlayer.xml");
+
+    std::vector<size_t> records;
+    for (const Workbook& book : Workbooks())
+        records.push_back(book.records());
+    const size_t skills = Table<Skill_xml>().GetMap().size();
+    EXPECT_TRUE(SSingleton<Talvik::LuaSys>::Instance()->Reload());
+    EXPECT_TRUE(excel_->ReLoad());
+    EXPECT_TRUE(xml_->ReLoad());
+    // The private settings still override the shared ones.
+    EXPECT_EQ(SSingleton<Talvik::LuaSys>::Instance()->GetGlobal("dbserver_odbc_driver").ToString(),
+              "SQLite3");
+    for (size_t i = 0; i < Workbooks().size(); ++i)
+        EXPECT_EQ(Workbooks()[i].records(), records[i]) << Workbooks()[i].table;
+    EXPECT_EQ(Table<Skill_xml>().GetMap().size(), skills);
+    EXPECT_TRUE(SkillExists(1)) << "the default attack";
 }
 
 }  // namespace
