@@ -110,6 +110,27 @@ void InstallAltStack() {
 
 }  // namespace
 
+ThreadAltStack::ThreadAltStack() {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0)
+        return;
+    stack_ = std::make_unique<char[]>(kAltStackSize);
+    stack_t alt{};
+    alt.ss_sp = stack_.get();
+    alt.ss_size = kAltStackSize;
+    if (sigaltstack(&alt, nullptr) != 0)
+        stack_.reset();
+}
+
+ThreadAltStack::~ThreadAltStack() {
+    if (!stack_)
+        return;
+    // Off before the memory goes: a signal must never land on freed stack.
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+}
+
 void InstallCrashFilter(CrashFilter filter) {
     g_filter.store(filter);
     static const bool installed = [] {

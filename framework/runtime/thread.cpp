@@ -8,6 +8,7 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/random.h"
 #include "framework/foundation/singleton.h"
+#include "framework/platform/crash_signals.h"
 
 namespace Talvik {
 
@@ -65,6 +66,8 @@ void Thread::ThreadProc() {
         return;
     }
     Talvik::srand(static_cast<unsigned int>(Clock::NowSeconds()));
+    // A stack overflow in the body must still leave a crash dump.
+    const platform::ThreadAltStack altStack;
     Run();
     ClearRun();
 }

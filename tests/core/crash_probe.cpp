@@ -10,7 +10,14 @@
 #include <string>
 #include <thread>
 
+#include "framework/runtime/thread.h"
 #include "game/core/dump_handler.h"
+
+// The sanitizer's runtime would give every thread an alternate stack of its own; without
+// it the overflow test shows that the framework's threads carry theirs.
+extern "C" const char* __asan_default_options() {
+    return "use_sigaltstack=0";
+}
 
 namespace {
 
@@ -27,6 +34,23 @@ std::string ReadMode() {
         mode.pop_back();
     return mode;
 }
+
+// Each frame keeps a buffer the compiler cannot drop, and the call is not in tail position;
+// the stop condition never holds, which the compiler cannot know.
+volatile bool g_stop = false;
+
+int Recurse(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (g_stop)
+        return frame[0];
+    return Recurse(depth + 1) + frame[0];
+}
+
+class OverflowThread : public Talvik::Thread {
+  public:
+    void Run() override { Recurse(0); }
+};
 
 }  // namespace
 
@@ -48,6 +72,10 @@ int main() {
         std::abort();
     } else if (mode == "throw") {
         std::thread([] { throw 7; }).join();
+    } else if (mode == "overflow") {
+        OverflowThread thread;
+        thread.StartThread(true, 0);
+        thread.StopThread();
     }
     return 0;
 }

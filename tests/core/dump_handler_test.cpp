@@ -87,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"fpe", SIGFPE, "signal: 8 SIGFPE", "\ncode: 1\n"},  // FPE_INTDIV
         Fault{"ill", SIGILL, "signal: 4 SIGILL", "\naddress: 0x"},
         Fault{"abort", SIGABRT, "signal: 6 SIGABRT", "\naddress: none\n"},
-        Fault{"throw", SIGABRT, "signal: 6 SIGABRT", "\nreason: uncaught exception int\n"}),
+        Fault{"throw", SIGABRT, "signal: 6 SIGABRT", "\nreason: uncaught exception int\n"},
+        Fault{"overflow", SIGSEGV, "signal: 11 SIGSEGV", "\naddress: 0x"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return std::string(info.param.mode); });
 
 TEST(DumpHandlerTest, WritesIntoAnExistingDumpFolder) {
