@@ -119,6 +119,17 @@ void MainThread::Dispatch(Listener* listener, SMsg* msg) {
             listener->OnThreadFunError(m->funId_, m->callerId_, m->userData_, m->error_);
             return;
         }
+        case MSG_SERVER_BINARY: {
+            auto* m = static_cast<SServerBinaryMsg*>(msg);
+            listener->OnServerBinary(m->id_, m->bytes_.Get(), m->bytes_.Length(), m->connectionId_,
+                                     m->server_);
+            return;
+        }
+        case MSG_CLIENT_BINARY: {
+            auto* m = static_cast<SClientBinaryMsg*>(msg);
+            listener->OnClientBinary(m->id_, m->bytes_.Get(), m->bytes_.Length(), m->client_);
+            return;
+        }
         case MSG_COMMAND: {
             auto* m = static_cast<SCommandMsg*>(msg);
             if (m->bind_ != nullptr)

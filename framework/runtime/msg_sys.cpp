@@ -1,6 +1,7 @@
 #include "framework/runtime/msg_sys.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "framework/foundation/singleton.h"
@@ -34,6 +35,18 @@ void MsgSys::AddServerSVarMsg(int id, const Data& data, unsigned int connectionI
     auto* msg = new SServerSVarMsg;
     msg->id_ = id;
     msg->data_ = data;
+    msg->connectionId_ = connectionId;
+    msg->server_ = server;
+    Push(msg);
+}
+
+void MsgSys::AddServerBinaryMsg(int id, const char* bytes, unsigned int length,
+                                unsigned int connectionId, Server* server) {
+    if (length > static_cast<unsigned int>(std::numeric_limits<int>::max()))
+        return;
+    auto* msg = new SServerBinaryMsg;
+    msg->id_ = id;
+    msg->bytes_ = SBytes(bytes, static_cast<int>(length));
     msg->connectionId_ = connectionId;
     msg->server_ = server;
     Push(msg);

@@ -31,6 +31,9 @@ class MsgSys {
     void AddServerSVarMsg(int id, const Data& data, unsigned int connectionId, Server* server);
     void AddServerConnectMsg(unsigned int connectionId, Server* server);
     void AddServerCloseMsg(unsigned int connectionId, Server* server);
+    // Copies the payload undecoded; one longer than an int can count is refused unqueued.
+    void AddServerBinaryMsg(int id, const char* bytes, unsigned int length,
+                            unsigned int connectionId, Server* server);
     // Decodes the binary payload; a payload that does not decode is dropped unseen.
     void AddClientSVarMsg(int id, const char* payload, unsigned int length, Client* client);
     void AddClientDataMsg(int id, const Data& data, Client* client);

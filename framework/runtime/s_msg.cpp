@@ -33,6 +33,10 @@ const void* SMsg::Owner() const {
             return static_cast<const SClientCloseMsg*>(this)->client_;
         case MSG_HTTP_SERVER:
             return static_cast<const SHttpServerMsg*>(this)->server_;
+        case MSG_SERVER_BINARY:
+            return static_cast<const SServerBinaryMsg*>(this)->server_;
+        case MSG_CLIENT_BINARY:
+            return static_cast<const SClientBinaryMsg*>(this)->client_;
         default:
             return nullptr;
     }

@@ -29,6 +29,10 @@ enum emMsgType {
     MSG_THREAD_FUN_RESULT = 8,
     MSG_THREAD_FUN_ERROR = 9,
     MSG_COMMAND = 10,
+    // Raw bytes carry type numbers of their own: under the data messages' numbers the
+    // main loop would read them as decoded frames.
+    MSG_SERVER_BINARY = 11,
+    MSG_CLIENT_BINARY = 12,
 };
 
 // An owned copy of outside bytes with a NUL after the last one; empty (null) for a
@@ -46,7 +50,7 @@ class SBytes {
     int length_ = 0;
 };
 
-// Type numbers 0 to 10 belong to the classes below: the main loop and the owner search
+// Type numbers 0 to 12 belong to the classes below: the main loop and the owner search
 // read a message as the class of its type.
 class SMsg {
   public:
@@ -139,6 +143,24 @@ class SThreadFunErrorMsg : public SMsg {
     int callerId_ = 0;
     int error_ = 0;
     Data userData_;
+};
+
+// A frame's payload as it came, undecoded. Nothing in the framework queues these yet.
+class SServerBinaryMsg : public SMsg {
+  public:
+    SServerBinaryMsg() : SMsg(MSG_SERVER_BINARY) {}
+    int id_ = 0;
+    SBytes bytes_;
+    unsigned int connectionId_ = 0;
+    Server* server_ = nullptr;
+};
+
+class SClientBinaryMsg : public SMsg {
+  public:
+    SClientBinaryMsg() : SMsg(MSG_CLIENT_BINARY) {}
+    int id_ = 0;
+    SBytes bytes_;
+    Client* client_ = nullptr;
 };
 
 class SCommandMsg : public SMsg {

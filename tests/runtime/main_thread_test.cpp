@@ -109,6 +109,31 @@ TEST_F(MainThreadTest, HandsEachMessageToItsOperationCommandsFirst) {
     EXPECT_EQ(queue_.GetTotal(), 11u);
 }
 
+TEST_F(MainThreadTest, RawBytesGoToTheirOwnOperationsUndecoded) {
+    const char payload[] = {'\x93', '\0', 'z'};
+    queue_.AddServerBinaryMsg(31, payload, 3, 41, kServer);
+    auto* client = new Talvik::SClientBinaryMsg;
+    client->id_ = 32;
+    client->bytes_ = Talvik::SBytes("raw", 3);
+    client->client_ = kClientB;
+    queue_.Push(client);
+    queue_.AddServerBinaryMsg(33, "", 0, 42, kServer);
+    StopAfter(3);
+    RunLoop();
+
+    auto& c = listener_.calls;
+    ASSERT_EQ(listener_.Names(),
+              (std::vector<std::string>{"ServerBinary", "ClientBinary", "ServerBinary"}));
+    EXPECT_EQ(c[0].id, 31);
+    EXPECT_EQ(c[0].bytes, std::string(payload, 3));
+    EXPECT_EQ(c[0].connectionId, 41u);
+    EXPECT_EQ(c[0].owner, kServer);
+    EXPECT_EQ(c[1].id, 32);
+    EXPECT_EQ(c[1].bytes, "raw");
+    EXPECT_EQ(c[1].owner, kClientB);
+    EXPECT_TRUE(c[2].nullBytes);
+}
+
 TEST_F(MainThreadTest, QuitStopsTheLoopAndNothingBehindItIsHandedOn) {
     for (int i = 0; i < 5; ++i)
         queue_.AddClientDataMsg(i, Data(i), kClientA);

@@ -144,6 +144,21 @@ TEST_F(MsgSysTest, DeleteMsgTakesAServersCloseMessagesAndResetsTheEventWhenEmpty
     EXPECT_FALSE(loop_.WakeEvent().IsSet());
 }
 
+TEST_F(MsgSysTest, RawBytesBelongToTheirOwnerAndAnUncountableLengthIsRefused) {
+    queue_.AddServerBinaryMsg(1, "ab", 2, 9, kServer);
+    queue_.AddServerBinaryMsg(2, "ab", 0x80000000u, 9, kServer);
+    auto* client = new Talvik::SClientBinaryMsg;
+    client->client_ = kClientA;
+    queue_.Push(client);
+    queue_.AddClientConnectMsg(kClientB);
+    EXPECT_EQ(queue_.GetSize(), 3u);
+    queue_.DeleteMsg(kServer);
+    queue_.DeleteMsg(kClientA);
+    EXPECT_EQ(Drain(), (std::vector<std::pair<int, const void*>>{
+                           {Talvik::MSG_CLIENT_CONNECT, kClientB},
+                       }));
+}
+
 TEST_F(MsgSysTest, OutsideBytesAreCopiedWithATrailingNulAndEmptyOnesAreNull) {
     const char request[] = {'G', 'E', 'T', '\0', 'x'};
     queue_.AddHttpServerMsg(request, 5, 11, kHttp);

@@ -42,6 +42,23 @@ void RecordingListener::OnServerSVar(int id, Data& data, unsigned int connection
     Record(std::move(call));
 }
 
+void RecordingListener::OnServerBinary(int id, const char* bytes, int length,
+                                       unsigned int connectionId, Talvik::Server* server) {
+    ListenerCall call = ListenerCall::Named("ServerBinary", server);
+    call.id = id;
+    call.connectionId = connectionId;
+    call.SetBytes(bytes, length);
+    Record(std::move(call));
+}
+
+void RecordingListener::OnClientBinary(int id, const char* bytes, int length,
+                                       Talvik::Client* client) {
+    ListenerCall call = ListenerCall::Named("ClientBinary", client);
+    call.id = id;
+    call.SetBytes(bytes, length);
+    Record(std::move(call));
+}
+
 void RecordingListener::OnServerConnect(unsigned int connectionId, Talvik::Server* server) {
     ListenerCall call = ListenerCall::Named("ServerConnect", server);
     call.connectionId = connectionId;

@@ -39,9 +39,12 @@ class RecordingListener : public Talvik::Listener {
     void Stop() override;
     void OnServerSVar(int id, Talvik::Data& data, unsigned int connectionId,
                       Talvik::Server* server) override;
+    void OnServerBinary(int id, const char* bytes, int length, unsigned int connectionId,
+                        Talvik::Server* server) override;
     void OnServerConnect(unsigned int connectionId, Talvik::Server* server) override;
     void OnServerClose(unsigned int connectionId, Talvik::Server* server) override;
     void OnClientSVar(int id, Talvik::Data& data, Talvik::Client* client) override;
+    void OnClientBinary(int id, const char* bytes, int length, Talvik::Client* client) override;
     void OnClientConnect(Talvik::Client* client) override;
     void OnClientFaild(Talvik::Client* client) override;
     void OnClientClose(Talvik::Client* client) override;
