@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/random.h"
-#include "support/output_capture.h"
+#include "support/expect_assertion.h"
 
 namespace {
 
+using korvath_test::ExpectAssertion;
 using Talvik::Tools;
 
 // The generator's formula, written out here so the expected values do not come from
@@ -31,12 +31,6 @@ class ReferenceLcg {
   private:
     uint32_t state_;
 };
-
-void ExpectAssertion(const std::function<void()>& call, const std::string& text) {
-    korvath_test::OutputCapture capture;
-    EXPECT_THROW(call(), int);
-    EXPECT_EQ(capture.ConsoleLines(), (std::vector<std::string>{text, "SASSERT中断"}));
-}
 
 // ---- RandomInt ----
 
