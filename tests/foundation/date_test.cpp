@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -15,6 +16,10 @@ using korvath_test::ExpectAssertion;
 using Talvik::Clock;
 using Talvik::Date;
 using Talvik::SYSTEMTIME;
+
+// The cases are worked out in Shanghai's time. The zone is set before any test reads it,
+// so the program gives the same results run by hand as under ctest.
+[[maybe_unused]] const bool kShanghaiZone = setenv("TZ", "Asia/Shanghai", 1) == 0;
 
 // Seconds since 1970 of a Shanghai wall-clock time (UTC+8, no daylight saving), worked
 // out without the code under test.
