@@ -16,6 +16,12 @@ void NetMainThread::Run() {
 NetHelper::NetHelper() : sendBuffer_(new char[kSendBufferSize]) {}
 
 NetHelper::~NetHelper() {
+    Stop();
+}
+
+void NetHelper::Stop() {
+    if (workers_.empty())
+        return;
     port_.PostExit(static_cast<int>(workers_.size()));
     for (auto& worker : workers_) {
         worker->StopThread();

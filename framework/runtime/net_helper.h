@@ -60,6 +60,9 @@ class NetHelper {
     // Opens the port and starts the workers (twice the processors when 0). Once.
     void Init(int workers = 0);
     bool IsInit() const { return !workers_.empty(); }
+    // Ends and joins the workers after every completion queued before; the owner's thread,
+    // once links and listeners are closed. The destructor does it when nobody did.
+    void Stop();
 
     platform::CompletionPort& Port() { return port_; }
     // Main thread only: frames are built here and handed on before the builder returns.

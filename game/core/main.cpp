@@ -76,7 +76,11 @@ int RunServer() {
     // here. Its outcome is not examined: when start-up ends early the loop still runs,
     // so the console stays usable until "quit".
     Talvik::SSingleton<Talvik::MainThread>::Instance()->Run(listener);
+    // Every thread ends before the program does: the console, then the job pool (its
+    // waiting jobs run first), then the network workers.
     console->StopThread();
+    Talvik::SSingleton<Talvik::FunSys>::Instance()->Stop();
+    Talvik::SSingleton<Talvik::NetHelper>::Instance()->Stop();
     return 0;
 }
 

@@ -30,6 +30,16 @@ TEST(NetHelper, HandleIdsStartAtOneAndSkipZeroWhenTheyWrap) {
     EXPECT_EQ(net.NewHandleId(), 1u);
 }
 
+TEST(NetHelper, StopEndsTheWorkersOnceAndTheDestructorAfterIsHarmless) {
+    NetHelper net;
+    net.Init(2);
+    ASSERT_TRUE(net.IsInit());
+    net.Stop();
+    EXPECT_FALSE(net.IsInit());
+    net.Stop();
+    EXPECT_FALSE(net.IsInit());
+}
+
 TEST(NetHelper, PendingSendsAreCounted) {
     NetHelper net;
     net.AddSendIO(3);
