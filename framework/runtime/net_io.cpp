@@ -33,18 +33,24 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         return SendResult::kQueueFull;
     }
     uint32_t offset = 0;
+    SOverlapped* record = nullptr;
     while (offset < n) {
         const uint32_t piece =
             n - offset < SOverlapped::kSendBytes ? n - offset : SOverlapped::kSendBytes;
-        auto* record = new SOverlapped(IO_SEND, handle);
+        if (record == nullptr) {
+            record = new SOverlapped(IO_SEND, handle);
+        }
         std::memcpy(record->buffer, bytes + offset, piece);
         record->length = piece;
         ++handle->pending_;
         handle->queuedBytes_ += piece;
-        const int error = handle->Port()->PostSend(handle, record);
-        if (error != 0) {
+        bool doneAtOnce = false;
+        const int error = handle->Port()->PostSend(handle, record, &doneAtOnce);
+        if (error != 0 || doneAtOnce) {
             --handle->pending_;
             handle->queuedBytes_ -= piece;
+        }
+        if (error != 0) {
             delete record;
             net->DelSendIO(unposted);
             if (error == ENOBUFS || error == ENOMEM) {
@@ -55,7 +61,15 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         }
         --unposted;
         offset += piece;
+        if (doneAtOnce) {
+            // In the kernel already: no completion follows, and the record carries
+            // the next piece.
+            net->DelSendIO(1);
+        } else {
+            record = nullptr;
+        }
     }
+    delete record;
     return SendResult::kPosted;
 }
 
