@@ -156,7 +156,15 @@ void CompletionPort::WorkerLoop() {
             DeliverAll(batch);
             continue;
         }
-        const int count = epoll_wait(epoll_.Get(), events, kPollEvents, -1);
+        // A few quick looks before sleeping: under load the next event is usually a
+        // moment away, and a poller found awake spares the sender a wake-up.
+        int count = 0;
+        for (int look = 0; look < kQuickPolls && count == 0; ++look) {
+            count = epoll_wait(epoll_.Get(), events, kPollEvents, 0);
+        }
+        if (count == 0) {
+            count = epoll_wait(epoll_.Get(), events, kPollEvents, -1);
+        }
         queue_.DonePolling();
         if (count <= 0) {
             continue;  // EINTR

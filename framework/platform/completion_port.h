@@ -117,6 +117,8 @@ class CompletionPort {
     // Workers waiting in epoll at once; the others sleep until completions are queued.
     // One: a second poller only makes the wake-ups alternate between threads.
     static constexpr int kMaxPollers = 1;
+    // Polls without waiting before the poller sleeps in epoll.
+    static constexpr int kQuickPolls = 32;
 
     void WorkerLoop();
     void DeliverAll(const std::vector<Completion>& batch);
