@@ -462,7 +462,9 @@ int CompletionPort::PostSend(IoHandle* handle, IoRecord* record, bool* doneAtOnc
     if (!epoll_.Valid()) {
         return ESHUTDOWN;
     }
-    std::vector<Completion> done;
+    // Reused: a send is posted for every frame, and nothing in here posts again.
+    thread_local std::vector<Completion> done;
+    done.clear();
     {
         std::unique_lock<std::mutex> lock;
         Channel* channel = LockChannel(handle, &lock);

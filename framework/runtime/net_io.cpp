@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
@@ -32,13 +33,17 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         net->DelSendIO(unposted);
         return SendResult::kQueueFull;
     }
+    // A record the kernel took at once is kept for this thread's next send: most
+    // frames then cost no allocation.
+    thread_local std::unique_ptr<SOverlapped> spare;
     uint32_t offset = 0;
     SOverlapped* record = nullptr;
     while (offset < n) {
         const uint32_t piece =
             n - offset < SOverlapped::kSendBytes ? n - offset : SOverlapped::kSendBytes;
         if (record == nullptr) {
-            record = new SOverlapped(IO_SEND, handle);
+            record = spare ? spare.release() : new SOverlapped(IO_SEND, handle);
+            record->handle_ = handle;
         }
         std::memcpy(record->buffer, bytes + offset, piece);
         record->length = piece;
@@ -69,7 +74,9 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
             record = nullptr;
         }
     }
-    delete record;
+    if (record != nullptr) {
+        spare.reset(record);
+    }
     return SendResult::kPosted;
 }
 
