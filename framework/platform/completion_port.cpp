@@ -39,6 +39,7 @@ bool WouldBlock(int error) {
 struct WorkerContext {
     const CompletionPort* port = nullptr;
     std::vector<Completion> local;
+    int quickReads = 0;  // reads at once since the worker last took a completion
 };
 thread_local WorkerContext tlsWorker;
 
@@ -194,6 +195,7 @@ void CompletionPort::WorkerLoop() {
 void CompletionPort::DeliverAll(const std::vector<Completion>& batch) {
     std::vector<Completion>& local = tlsWorker.local;
     for (const Completion& completion : batch) {
+        tlsWorker.quickReads = 0;
         Deliver(completion);
         // Receives the callbacks posted again and that found bytes at once.
         for (size_t i = 0; i < local.size(); ++i) {
@@ -424,9 +426,11 @@ int CompletionPort::PostRecv(IoHandle* handle, IoRecord* record) {
         return EALREADY;
     }
     record->kind = IoKind::kRecv;
-    if (channel->recv_full && tlsWorker.port == this) {
+    if (channel->recv_full && tlsWorker.port == this && tlsWorker.quickReads < kMaxQuickReads) {
         // The last receive filled its room, so more bytes are likely waiting: read
-        // them on this worker now instead of a round through epoll.
+        // them on this worker now instead of a round through epoll. Bounded, so one
+        // busy socket cannot keep its worker from the others for long.
+        ++tlsWorker.quickReads;
         ssize_t received = 0;
         do {
             received = recv(channel->fd.Get(), record->buffer, record->length, MSG_DONTWAIT);

@@ -119,6 +119,9 @@ class CompletionPort {
     static constexpr int kMaxPollers = 1;
     // Polls without waiting before the poller sleeps in epoll.
     static constexpr int kQuickPolls = 32;
+    // Receives a worker reads at once, one after the other, before it leaves the
+    // socket to epoll.
+    static constexpr int kMaxQuickReads = 16;
 
     void WorkerLoop();
     void DeliverAll(const std::vector<Completion>& batch);
