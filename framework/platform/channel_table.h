@@ -37,8 +37,9 @@ struct Channel {
     bool open = false;
     UniqueFd fd;
     IoHandle* handle = nullptr;
-    uint32_t armed = 0;  // the epoll events last armed (EPOLLONESHOT); 0 = none
-    int send_error = 0;  // set by the first failed send: later sends fail too
+    uint32_t armed = 0;      // the epoll events last armed (EPOLLONESHOT); 0 = none
+    int send_error = 0;      // set by the first failed send: later sends fail too
+    bool recv_full = false;  // the last receive filled its room: more may be waiting
     IoRecord* recv = nullptr;
     IoRecord* connect = nullptr;
     RecordFifo sends;

@@ -33,6 +33,25 @@ bool WouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+// The port whose worker loop runs on this thread, and the completions of receives
+// its callbacks posted again and that found bytes at once: they are delivered on
+// this thread right after the callback that posted them, never inside the post.
+struct WorkerContext {
+    const CompletionPort* port = nullptr;
+    std::vector<Completion> local;
+    int quickReads = 0;  // reads at once since the worker last took a completion
+};
+thread_local WorkerContext tlsWorker;
+
+class WorkerScope {
+  public:
+    explicit WorkerScope(const CompletionPort* port) { tlsWorker.port = port; }
+    ~WorkerScope() {
+        tlsWorker.port = nullptr;
+        tlsWorker.local.clear();
+    }
+};
+
 }  // namespace
 
 CompletionPort::CompletionPort() {
@@ -79,8 +98,8 @@ int CompletionPort::OpenEpoll() {
     if (int error = queue_.Open()) {
         return error;
     }
-    // Level-triggered: the eventfd stays readable while entries wait, and each
-    // wake-up takes one entry, so queued completions spread over the workers.
+    // Level-triggered: the eventfd stays readable until a poller consumes the signal;
+    // only the few pollers wait on it, sleeping workers are woken by the queue.
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.u64 = kQueueToken;
@@ -125,29 +144,65 @@ void CompletionPort::Stop() {
 }
 
 void CompletionPort::WorkerLoop() {
-    std::vector<Completion> done;
+    WorkerScope scope(this);
+    std::vector<Completion> batch;
+    batch.reserve(kBatch);
+    epoll_event events[kPollEvents];
     for (;;) {
-        epoll_event event{};
-        int count = epoll_wait(epoll_.Get(), &event, 1, -1);
+        const CompletionQueue::Turn turn = queue_.Next(&batch, kBatch, kMaxPollers);
+        if (turn == CompletionQueue::Turn::kExit) {
+            return;
+        }
+        if (turn == CompletionQueue::Turn::kDeliver) {
+            DeliverAll(batch);
+            continue;
+        }
+        // A few quick looks before sleeping: under load the next event is usually a
+        // moment away, and a poller found awake spares the sender a wake-up.
+        int count = 0;
+        for (int look = 0; look < kQuickPolls && count == 0; ++look) {
+            count = epoll_wait(epoll_.Get(), events, kPollEvents, 0);
+        }
+        if (count == 0) {
+            count = epoll_wait(epoll_.Get(), events, kPollEvents, -1);
+        }
+        queue_.DonePolling();
         if (count <= 0) {
             continue;  // EINTR
         }
-        if (event.data.u64 == kQueueToken) {
-            Completion completion;
-            if (!queue_.TryPop(&completion)) {
+        // The I/O of every ready socket first, under each socket's own mutex; then
+        // this worker serves the first socket's completions and hands the others to
+        // workers that are free.
+        size_t firstSocket = 0;
+        for (int i = 0; i < count; ++i) {
+            if (events[i].data.u64 == kQueueToken) {
+                queue_.ClearSignal();
                 continue;
             }
-            if (completion.record == nullptr) {
-                return;
+            Service(events[i].data.u64, &batch);
+            if (firstSocket == 0) {
+                firstSocket = batch.size();
             }
-            Deliver(completion);
-            continue;
         }
-        done.clear();
-        Service(event.data.u64, &done);
-        for (const Completion& completion : done) {
-            Deliver(completion);
+        if (batch.size() > firstSocket) {
+            queue_.PushRange(batch.data() + firstSocket, batch.size() - firstSocket);
+            batch.resize(firstSocket);
         }
+        DeliverAll(batch);
+    }
+}
+
+void CompletionPort::DeliverAll(const std::vector<Completion>& batch) {
+    std::vector<Completion>& local = tlsWorker.local;
+    for (const Completion& completion : batch) {
+        tlsWorker.quickReads = 0;
+        Deliver(completion);
+        // Receives the callbacks posted again and that found bytes at once.
+        for (size_t i = 0; i < local.size(); ++i) {
+            const Completion next = local[i];
+            Deliver(next);
+        }
+        local.clear();
     }
 }
 
@@ -244,6 +299,7 @@ void CompletionPort::RunReadyIo(Channel* channel, std::vector<Completion>* done)
             break;
         }
         channel->recv = nullptr;
+        channel->recv_full = received == static_cast<ssize_t>(record->length);
         done->push_back(received >= 0 ? Succeeded(handle, record, static_cast<uint32_t>(received))
                                       : Failed(handle, record, errno));
     }
@@ -342,6 +398,7 @@ int CompletionPort::Associate(IoHandle* handle, UniqueFd fd) {
     channel->open = true;
     channel->armed = 0;
     channel->send_error = 0;
+    channel->recv_full = false;
     channel->handle = handle;
     handle->fd_.store(fd.Get(), std::memory_order_release);
     channel->fd = std::move(fd);
@@ -369,12 +426,33 @@ int CompletionPort::PostRecv(IoHandle* handle, IoRecord* record) {
         return EALREADY;
     }
     record->kind = IoKind::kRecv;
+    if (channel->recv_full && tlsWorker.port == this && tlsWorker.quickReads < kMaxQuickReads) {
+        // The last receive filled its room, so more bytes are likely waiting: read
+        // them on this worker now instead of a round through epoll. Bounded, so one
+        // busy socket cannot keep its worker from the others for long.
+        ++tlsWorker.quickReads;
+        ssize_t received = 0;
+        do {
+            received = recv(channel->fd.Get(), record->buffer, record->length, MSG_DONTWAIT);
+        } while (received < 0 && errno == EINTR);
+        if (received >= 0 || !WouldBlock(errno)) {
+            channel->recv_full = received == static_cast<ssize_t>(record->length);
+            tlsWorker.local.push_back(
+                received >= 0 ? Succeeded(handle, record, static_cast<uint32_t>(received))
+                              : Failed(handle, record, errno));
+            return 0;
+        }
+        channel->recv_full = false;
+    }
     channel->recv = record;
     Rearm(channel);
     return 0;
 }
 
-int CompletionPort::PostSend(IoHandle* handle, IoRecord* record) {
+int CompletionPort::PostSend(IoHandle* handle, IoRecord* record, bool* doneAtOnce) {
+    if (doneAtOnce != nullptr) {
+        *doneAtOnce = false;
+    }
     if (int error = TakeInjectedFailure(IoKind::kSend)) {
         return error;
     }
@@ -388,7 +466,9 @@ int CompletionPort::PostSend(IoHandle* handle, IoRecord* record) {
     if (!epoll_.Valid()) {
         return ESHUTDOWN;
     }
-    std::vector<Completion> done;
+    // Reused: a send is posted for every frame, and nothing in here posts again.
+    thread_local std::vector<Completion> done;
+    done.clear();
     {
         std::unique_lock<std::mutex> lock;
         Channel* channel = LockChannel(handle, &lock);
@@ -408,6 +488,12 @@ int CompletionPort::PostSend(IoHandle* handle, IoRecord* record) {
             RunSends(channel, &done);
         }
         Rearm(channel);
+    }
+    if (doneAtOnce != nullptr && !done.empty() && done.front().record == record &&
+        done.front().ok) {
+        // Nothing waits on this completion: the caller counts the send as done.
+        *doneAtOnce = true;
+        done.erase(done.begin());
     }
     queue_.PushAll(done);
     return 0;

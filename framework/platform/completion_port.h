@@ -1,10 +1,13 @@
 #pragma once
 // Our completion port over epoll: sockets are associated with caller-owned handles,
 // operations are posted with caller-owned records, and worker threads hand each
-// finished operation to one callback (ok, bytes, handle, record). Any thread may post
-// and close; Start and Stop belong to the owner's thread. Each socket's state is
-// guarded by its own mutex (see channel_table.h); the callback never runs under a
-// lock of the port, so callers may hold their own locks while they post or close.
+// finished operation to one callback (ok, bytes, handle, record). One worker at a time
+// waits in epoll and serves the sockets it is woken for itself (a receive posted again
+// from a callback reads at once when bytes are likely waiting); the others sleep until
+// completions are queued for them. Any thread may post and close; Start and Stop
+// belong to the owner's thread. Each socket's state is guarded by its own mutex (see
+// channel_table.h); the callback never runs under a lock of the port, so callers may
+// hold their own locks while they post or close.
 
 #include <sys/socket.h>
 
@@ -66,13 +69,16 @@ class CompletionPort {
     // socket is closed. EISCONN when the handle is associated already.
     int Associate(IoHandle* handle, UniqueFd fd);
     // At most one per handle (EALREADY). Completes with n >= 1 bytes, ok with 0 bytes
-    // at end of stream, or a failure.
+    // at end of stream, or a failure. Posted from a callback of this port, it may read
+    // at once; that completion is delivered after the callback has returned.
     int PostRecv(IoHandle* handle, IoRecord* record);
     // 1 to kMaxSendBytes bytes (EMSGSIZE). Any number per handle: the bytes leave in
     // post order and each completes once all of its bytes are in the kernel. After a
     // failed send every later send of the handle fails too, so the peer never sees
-    // a stream with a hole in it.
-    int PostSend(IoHandle* handle, IoRecord* record);
+    // a stream with a hole in it. With doneAtOnce given, a send whose bytes all went
+    // into the kernel inside this call sets it and then no completion follows: the
+    // record is the caller's again.
+    int PostSend(IoHandle* handle, IoRecord* record, bool* doneAtOnce = nullptr);
     // Non-blocking connect; the completion says what SO_ERROR said.
     int PostConnect(IoHandle* handle, IoRecord* record, const sockaddr_in& address);
     // On a listening socket. Each accepted connection goes to the oldest accept record
@@ -104,7 +110,21 @@ class CompletionPort {
     uint64_t PartialWritesForTest() const { return partial_writes_.load(); }
 
   private:
+    // Completions a worker takes from the queue at once.
+    static constexpr size_t kBatch = 64;
+    // Events one poll takes.
+    static constexpr int kPollEvents = 32;
+    // Workers waiting in epoll at once; the others sleep until completions are queued.
+    // One: a second poller only makes the wake-ups alternate between threads.
+    static constexpr int kMaxPollers = 1;
+    // Polls without waiting before the poller sleeps in epoll.
+    static constexpr int kQuickPolls = 32;
+    // Receives a worker reads at once, one after the other, before it leaves the
+    // socket to epoll.
+    static constexpr int kMaxQuickReads = 16;
+
     void WorkerLoop();
+    void DeliverAll(const std::vector<Completion>& batch);
     int OpenEpoll();
     void Service(uint64_t token, std::vector<Completion>* done);
     void Deliver(const Completion& completion);

@@ -1,8 +1,14 @@
 #pragma once
-// The completion port's queue of posted completions (closes, user posts, sends that
-// finished at once), with an eventfd that counts them so epoll wakes one worker per
-// entry. Any thread; the list is guarded by mutex_.
+// The completion port's queue of posted completions (closes, user posts, connects
+// decided at once, completions a busy worker hands on) and the workers' turns: a
+// worker takes queued completions in batches, or polls epoll while fewer than the
+// allowed number of workers do, or sleeps on a condition variable. A push wakes a
+// sleeping worker, or a polling one through the eventfd when none sleeps. One sleeper
+// wakes now and then and polls when nobody does (the poller is inside a long
+// callback). Any thread; everything is guarded by mutex_.
 
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -25,22 +31,46 @@ struct Completion {
 
 class CompletionQueue {
   public:
+    enum class Turn {
+        kDeliver,  // the batch holds completions to deliver
+        kPoll,     // the caller is one of the pollers until it calls DonePolling
+        kExit,     // the caller took an empty completion
+    };
+
     // Creates the eventfd; 0 or errno.
     int Open();
-    // Readable (level-triggered) while entries wait.
+    // Readable while a push waits for a poller (to be registered level-triggered).
     int Fd() const { return event_.Get(); }
 
     void Push(const Completion& completion);
     void PushAll(const std::vector<Completion>& completions);
-    // Takes the oldest entry when one is left for this caller; false otherwise.
-    bool TryPop(Completion* completion);
+    void PushRange(const Completion* first, size_t count);
+
+    // Blocks until the caller has something to do. A batch ends before an empty
+    // completion, so each worker takes exactly one of those.
+    Turn Next(std::vector<Completion>* batch, size_t maxBatch, int maxPollers);
+    void DonePolling();
+    // A poller saw the eventfd readable: consume the signal (the entries are taken by
+    // its next call of Next).
+    void ClearSignal();
 
   private:
-    void Signal(uint64_t count);
+    // Requires mutex_. Wakes up to `count` sleepers, else a poller; sets *signal when
+    // the eventfd must be written (after the lock is released).
+    void WakeLocked(size_t count, bool* signal);
+    void Signal();
 
-    UniqueFd event_;  // EFD_SEMAPHORE: one unit per entry
+    // How often the standby sleeper looks for a poll left without a poller.
+    static constexpr int kStandbyMilliseconds = 10;
+
+    UniqueFd event_;
     std::mutex mutex_;
-    std::deque<Completion> entries_;  // guarded by mutex_
+    std::condition_variable ready_;
+    std::deque<Completion> entries_;
+    int sleeping_ = 0;
+    int polling_ = 0;
+    bool signalled_ = false;
+    bool standby_ = false;  // one sleeper waits with a time-out
 };
 
 }  // namespace Talvik::platform

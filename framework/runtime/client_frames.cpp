@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cstring>
+#include <vector>
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/print_sys.h"
@@ -68,13 +69,18 @@ void Client::OnFaild() {
 }
 
 void Client::OnRecv(SHandle* handle) {
+    // The frames of one receive reach the queue together, under one lock.
+    thread_local std::vector<SMsg*> batch;
     uint32_t badLength = 0;
-    const CutResult result =
-        CutFrames(handle->recvBuffer_, &handle->held_, &badLength,
-                  [this](uint32_t id, const char* payload, uint32_t length) {
-                      queue_->AddClientSVarMsg(static_cast<int>(id), payload, length, this);
-                      return true;
-                  });
+    const CutResult result = CutFrames(
+        handle->recvBuffer_, &handle->held_, &badLength,
+        [this](uint32_t id, const char* payload, uint32_t length) {
+            if (SMsg* msg = MsgSys::NewClientSVarMsg(static_cast<int>(id), payload, length, this)) {
+                batch.push_back(msg);
+            }
+            return true;
+        });
+    queue_->PushAll(batch);
     if (result == CutResult::kBadLength) {
         // Closed here, under the handle's lock only: the client's lock comes first in
         // the lock order, so it is not taken. The receive is not posted again.

@@ -31,6 +31,18 @@ void MsgSys::Push(SMsg* msg) {
     lock_.UnLock();
 }
 
+void MsgSys::PushAll(std::vector<SMsg*>& batch) {
+    if (batch.empty())
+        return;
+    lock_.Lock();
+    const bool wake = queue_.empty();
+    queue_.insert(queue_.end(), batch.begin(), batch.end());
+    if (wake)
+        loop_->WakeEvent().Set();
+    lock_.UnLock();
+    batch.clear();
+}
+
 void MsgSys::AddServerSVarMsg(int id, const Data& data, unsigned int connectionId, Server* server) {
     auto* msg = new SServerSVarMsg;
     msg->id_ = id;

@@ -36,6 +36,9 @@ class MsgSys {
                             unsigned int connectionId, Server* server);
     // Decodes the binary payload; a payload that does not decode is dropped unseen.
     void AddClientSVarMsg(int id, const char* payload, unsigned int length, Client* client);
+    // The message AddClientSVarMsg would queue, for a batch; null when the payload does
+    // not decode.
+    static SMsg* NewClientSVarMsg(int id, const char* payload, unsigned int length, Client* client);
     void AddClientDataMsg(int id, const Data& data, Client* client);
     void AddClientConnectMsg(Client* client);
     void AddClientFaildMsg(Client* client);
@@ -50,6 +53,8 @@ class MsgSys {
 
     // Appends a message; the queue owns it from here.
     void Push(SMsg* msg);
+    // Appends every message of the batch in order under one lock and empties it.
+    void PushAll(std::vector<SMsg*>& batch);
     // Moves every queued message into taken (which the caller has emptied), in queue
     // order, and resets the wake event. Main thread only.
     void TakeAll(std::vector<SMsg*>& taken);

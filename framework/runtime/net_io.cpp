@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
@@ -32,19 +33,29 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         net->DelSendIO(unposted);
         return SendResult::kQueueFull;
     }
+    // A record the kernel took at once is kept for this thread's next send: most
+    // frames then cost no allocation.
+    thread_local std::unique_ptr<SOverlapped> spare;
     uint32_t offset = 0;
+    SOverlapped* record = nullptr;
     while (offset < n) {
         const uint32_t piece =
             n - offset < SOverlapped::kSendBytes ? n - offset : SOverlapped::kSendBytes;
-        auto* record = new SOverlapped(IO_SEND, handle);
+        if (record == nullptr) {
+            record = spare ? spare.release() : new SOverlapped(IO_SEND, handle);
+            record->handle_ = handle;
+        }
         std::memcpy(record->buffer, bytes + offset, piece);
         record->length = piece;
         ++handle->pending_;
         handle->queuedBytes_ += piece;
-        const int error = handle->Port()->PostSend(handle, record);
-        if (error != 0) {
+        bool doneAtOnce = false;
+        const int error = handle->Port()->PostSend(handle, record, &doneAtOnce);
+        if (error != 0 || doneAtOnce) {
             --handle->pending_;
             handle->queuedBytes_ -= piece;
+        }
+        if (error != 0) {
             delete record;
             net->DelSendIO(unposted);
             if (error == ENOBUFS || error == ENOMEM) {
@@ -55,6 +66,16 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         }
         --unposted;
         offset += piece;
+        if (doneAtOnce) {
+            // In the kernel already: no completion follows, and the record carries
+            // the next piece.
+            net->DelSendIO(1);
+        } else {
+            record = nullptr;
+        }
+    }
+    if (record != nullptr) {
+        spare.reset(record);
     }
     return SendResult::kPosted;
 }

@@ -1,6 +1,7 @@
 // Server: the frame on accepted connections, and the optional UTF-8 conversion.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/foundation/code_page.h"
 #include "framework/foundation/data.h"
@@ -151,22 +152,30 @@ void Server::OnClose(unsigned int id) {
 }
 
 void Server::OnRecv(SHandle* handle) {
+    // The frames of one receive reach the queue together, under one lock; each is
+    // decoded straight into its message.
+    thread_local std::vector<SMsg*> batch;
     const unsigned int connection = handle->id_;
     uint32_t badLength = 0;
     const CutResult result =
         CutFrames(handle->recvBuffer_, &handle->held_, &badLength,
                   [this, connection](uint32_t id, const char* payload, uint32_t length) {
-                      Data data;
-                      if (!SSerialize::FromBinary(data, payload, length)) {
+                      auto* msg = new SServerSVarMsg;
+                      if (!SSerialize::FromBinary(msg->data_, payload, length)) {
+                          delete msg;
                           SSingleton<PrintSys>::Instance()->Print("Server::OnRecv Data格式不正确");
                           return true;
                       }
                       if (utf8_ != 0) {
-                          ToAnsi(data);
+                          ToAnsi(msg->data_);
                       }
-                      queue_->AddServerSVarMsg(static_cast<int>(id), data, connection, this);
+                      msg->id_ = static_cast<int>(id);
+                      msg->connectionId_ = connection;
+                      msg->server_ = this;
+                      batch.push_back(msg);
                       return true;
                   });
+    queue_->PushAll(batch);
     if (result == CutResult::kBadLength) {
         CloseHandle(connection);
     }

@@ -613,6 +613,184 @@ TEST_F(CompletionPortTest, RefusesMisusedPosts) {
     EXPECT_EQ(never_started.PostUser(nullptr, &recv.record, true, 0), ESHUTDOWN);
 }
 
+TEST_F(CompletionPortTest, ASendTakenAtOnceSaysSoAndPostsNoCompletion) {
+    int port = 0;
+    UniqueFd peer_listener = PlainListener(&port, 4096);
+    IoHandle client;
+    Connect(&client, port, 4096);
+    UniqueFd peer(accept(peer_listener.Get(), nullptr, nullptr));
+
+    Op& ping = NewOp(std::string("ping"));
+    bool done = false;
+    ASSERT_EQ(port_.PostSend(&client, &ping.record, &done), 0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(ReadAll(peer.Get(), 4), "ping");
+
+    // Fill the kernel's buffers while the peer reads nothing: a send queued behind
+    // them completes through the workers, once, as any other.
+    std::string expected;
+    std::vector<Op*> waiting;
+    for (int i = 0; i < 512; ++i) {
+        Op& piece = NewOp(Pattern(8192, 500 + i));
+        expected += std::string(piece.storage.begin(), piece.storage.end());
+        ASSERT_EQ(port_.PostSend(&client, &piece.record, &done), 0);
+        if (!done) {
+            waiting.push_back(&piece);
+            break;
+        }
+    }
+    ASSERT_EQ(waiting.size(), 1u) << "the kernel took 4 MiB without a reader";
+    Op& behind = NewOp(std::string("tail"));
+    ASSERT_EQ(port_.PostSend(&client, &behind.record, &done), 0);
+    EXPECT_FALSE(done);
+    expected += "tail";
+    EXPECT_TRUE(ReadAll(peer.Get(), expected.size()) == expected);
+    EXPECT_TRUE(recorder_.WaitRecord(&waiting[0]->record).ok);
+    EXPECT_TRUE(recorder_.WaitRecord(&behind.record).ok);
+    port_.Stop();
+    EXPECT_EQ(recorder_.CountOf(&ping.record), 0u);
+    EXPECT_EQ(recorder_.CountOf(&behind.record), 1u);
+    port_.Close(&client);
+}
+
+// A port whose callback is the test's own.
+class CompletionPortCallbackTest : public ::testing::Test {
+  protected:
+    using Callback = CompletionPort::Callback;
+    void TearDown() override { port_.Stop(); }
+
+    void Start(int workers, Callback callback) {
+        ASSERT_EQ(port_.Start(workers, std::move(callback)), 0);
+    }
+
+    // A connected pair: `handle` on the port, the other end returned blocking.
+    UniqueFd Pair(IoHandle* handle) {
+        int sockets[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        EXPECT_EQ(port_.Associate(handle, UniqueFd(sockets[0])), 0);
+        return UniqueFd(sockets[1]);
+    }
+
+    CompletionPort port_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+TEST_F(CompletionPortCallbackTest, AReceivePostedAgainFindsWaitingBytesAfterItsCallbackReturns) {
+    IoHandle handle;
+    const std::string sent = Pattern(200000, 7);
+    std::vector<char> buffer(1000);
+    IoRecord record;
+    std::string received;
+    bool failed = false;
+    bool reentered = false;
+    thread_local int depth = 0;
+    Start(4, [&](bool ok, uint32_t bytes, IoHandle* h, IoRecord* r) {
+        ++depth;
+        std::lock_guard<std::mutex> lock(mutex_);
+        reentered = reentered || depth > 1;
+        if (!ok || bytes == 0) {
+            failed = true;
+        } else {
+            received.append(r->buffer, bytes);
+            if (received.size() < sent.size() && port_.PostRecv(h, r) != 0) {
+                failed = true;
+            }
+        }
+        changed_.notify_all();
+        --depth;
+    });
+    UniqueFd peer = Pair(&handle);
+    std::thread writer([&] { ASSERT_EQ(write(peer.Get(), sent.data(), sent.size()), 200000); });
+    record.buffer = buffer.data();
+    record.length = static_cast<uint32_t>(buffer.size());
+    ASSERT_EQ(port_.PostRecv(&handle, &record), 0);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                      [&] { return failed || received.size() >= sent.size(); }));
+        EXPECT_FALSE(failed);
+        EXPECT_FALSE(reentered) << "a completion ran inside the post of the next receive";
+        EXPECT_TRUE(received == sent);
+    }
+    writer.join();
+    port_.Close(&handle);
+}
+
+TEST_F(CompletionPortCallbackTest, ALongCallbackDoesNotHoldUpOtherSockets) {
+    IoHandle slow, quick;
+    std::vector<char> slow_buffer(16), quick_buffer(16);
+    IoRecord slow_record, quick_record;
+    slow_record.buffer = slow_buffer.data();
+    slow_record.length = 16;
+    quick_record.buffer = quick_buffer.data();
+    quick_record.length = 16;
+    bool slow_started = false;
+    bool quick_done = false;
+    bool quick_came_while_slow_waited = false;
+    Start(4, [&](bool, uint32_t, IoHandle*, IoRecord* r) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (r == &slow_record) {
+            slow_started = true;
+            changed_.notify_all();
+            quick_came_while_slow_waited = changed_.wait_for(
+                lock, std::chrono::milliseconds(kWaitMs), [&] { return quick_done; });
+        } else {
+            quick_done = true;
+            changed_.notify_all();
+        }
+    });
+    // Every worker settles first (one polls, the others sleep), so no late starter
+    // stands in for the poller the slow callback keeps.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    UniqueFd slow_peer = Pair(&slow);
+    UniqueFd quick_peer = Pair(&quick);
+    ASSERT_EQ(port_.PostRecv(&slow, &slow_record), 0);
+    ASSERT_EQ(port_.PostRecv(&quick, &quick_record), 0);
+    ASSERT_EQ(write(slow_peer.Get(), "s", 1), 1);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ASSERT_TRUE(changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                      [&] { return slow_started; }));
+    }
+    ASSERT_EQ(write(quick_peer.Get(), "q", 1), 1);
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, std::chrono::milliseconds(kWaitMs),
+                                      [&] { return quick_done; }));
+    }
+    port_.Stop();  // returns once the slow callback has
+    EXPECT_TRUE(quick_came_while_slow_waited);
+    port_.Close(&slow);
+    port_.Close(&quick);
+}
+
+TEST_F(CompletionPortCallbackTest, UserPostsFromManyThreadsAreDeliveredOnceEach) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 5000;
+    std::vector<IoRecord> records(kThreads * kPerThread);
+    std::vector<int> seen(records.size(), 0);
+    Start(3, [&](bool, uint32_t, IoHandle*, IoRecord* r) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++seen[static_cast<size_t>(r - records.data())];
+    });
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                EXPECT_EQ(port_.PostUser(nullptr, &records[t * kPerThread + i], true, 0), 0);
+            }
+        });
+    }
+    for (auto& poster : posters) {
+        poster.join();
+    }
+    port_.Stop();  // delivers everything queued before it
+    for (size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_EQ(seen[i], 1) << "record " << i;
+    }
+}
+
 TEST(SocketOptionsTest, SetWhatTheyName) {
     UniqueFd fd = CreateTcpSocket();
     ASSERT_TRUE(fd.Valid());

@@ -139,6 +139,20 @@ TEST_F(ClientTest, LongSendGoesOutInPiecesAndArrivesWhole) {
     EXPECT_EQ(peer.ReadExact(20000), Frame(42, payload));
 }
 
+TEST_F(ClientTest, SendsTheKernelTakesAtOnceLeaveNothingPending) {
+    PeerSocket peer = ConnectToPeer();
+    std::string expected;
+    for (unsigned int i = 0; i < 100; ++i) {
+        const std::string payload(64, static_cast<char>('a' + i % 26));
+        client_.Send(i, payload.data(), static_cast<unsigned int>(payload.size()));
+        expected += Frame(i, payload);
+    }
+    // 7,200 bytes fit the kernel's buffers: every send was done inside its call, with
+    // no completion left for a worker and no record or count outstanding.
+    EXPECT_EQ(net_.PendingSends(), 0);
+    EXPECT_EQ(peer.ReadExact(expected.size()), expected);
+}
+
 TEST_F(ClientTest, SendDataWritesTheValueBehindTheHeader) {
     PeerSocket peer = ConnectToPeer();
     const Data value = Sample(33);
