@@ -82,6 +82,9 @@ common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Werror -I"$root
         -fsanitize=address,undefined -fno-sanitize-recover=all -fconstexpr-steps=100000000
         $(pkg-config --cflags lua5.1-c++ libzip))
 
+# The libraries behind the framework's objects (Lua, the workbook's zip and XML, ODBC).
+libs=($(pkg-config --libs lua5.1-c++ libzip tinyxml2 odbc))
+
 # The framework as one archive, so each program links only the objects it uses.
 mkdir -p "$out/obj"
 mapfile -t sources < <(find framework -name '*.cpp' | sort)
@@ -103,7 +106,7 @@ for name in "${names[@]}"; do
     source=tests/fuzz/$name.cpp
     [ -f "$source" ] || { echo "fuzz: no $source" >&2; exit 1; }
     echo "fuzz: building $name"
-    "$cxx" "${common[@]}" -fsanitize=fuzzer "$source" "$out/libframework_fuzz.a" -pthread \
+    "$cxx" "${common[@]}" -fsanitize=fuzzer "$source" "$out/libframework_fuzz.a" "${libs[@]}" -pthread \
         -o "$out/$name"
 
     corpus=tests/fuzz/corpus/$name
