@@ -310,8 +310,7 @@ void CompletionPort::RunSends(Channel* channel, std::vector<Completion>* done) {
     while (!channel->sends.Empty() && channel->send_error == 0) {
         IoRecord* record = channel->sends.Front();
         uint32_t left = record->length - record->sent;
-        ssize_t sent = send(channel->fd.Get(), record->buffer + record->sent, left,
-                            MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t sent = SendOnce(channel->fd.Get(), record->buffer + record->sent, left);
         if (sent < 0 && errno == EINTR) {
             continue;
         }
@@ -650,6 +649,20 @@ int CompletionPort::TakeInjectedFailure(IoKind kind) {
 
 void CompletionPort::FailNextPostForTest(IoKind kind, int error) {
     fail_next_[static_cast<int>(kind)].store(error);
+}
+
+void CompletionPort::FailNextSendCallForTest(int error) {
+    fail_next_send_call_.store(error);
+}
+
+ssize_t CompletionPort::SendOnce(int fd, const char* bytes, uint32_t n) {
+    if (fail_next_send_call_.load(std::memory_order_relaxed) != 0) {
+        if (int error = fail_next_send_call_.exchange(0)) {
+            errno = error;
+            return -1;
+        }
+    }
+    return send(fd, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 void CompletionPort::HoldCompletionsForTest(IoKind kind) {

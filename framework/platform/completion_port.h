@@ -97,6 +97,9 @@ class CompletionPort {
 
     // Test hooks. The next post of `kind` fails with `error` (no completion).
     void FailNextPostForTest(IoKind kind, int error);
+    // The next send() the port makes, on any socket, fails with `error` as if the
+    // kernel had refused the bytes: a fault inside the layer, after the post.
+    void FailNextSendCallForTest(int error);
     // Completions of `kind` are parked from now on, until ReleaseHeldForTest.
     void HoldCompletionsForTest(IoKind kind);
     // Waits until `count` completions are parked; false after timeout_ms.
@@ -138,6 +141,8 @@ class CompletionPort {
     void CloseLocked(Channel* channel, std::vector<Completion>* failed);
 
     int TakeInjectedFailure(IoKind kind);
+    // send() on the socket, or the failure a test injected.
+    ssize_t SendOnce(int fd, const char* bytes, uint32_t n);
 
     Callback callback_;  // set by Start before the workers exist
     UniqueFd epoll_;
@@ -146,6 +151,7 @@ class CompletionPort {
     std::vector<std::thread> workers_;  // owner's thread only
 
     std::atomic<int> fail_next_[kIoKindCount];
+    std::atomic<int> fail_next_send_call_{0};
     std::atomic<uint32_t> hold_mask_{0};
     std::mutex held_mutex_;
     std::condition_variable held_changed_;

@@ -536,6 +536,40 @@ TEST_F(CompletionPortTest, InjectedFaultFailsOnlyTheNextPostOfItsKind) {
     port_.Close(&listener);
 }
 
+TEST_F(CompletionPortTest, AfterAFailedSendEveryLaterSendOfTheHandleFailsAndNothingLeaves) {
+    int port = 0;
+    UniqueFd peer_listener = PlainListener(&port);
+    IoHandle client;
+    Connect(&client, port);
+    UniqueFd peer(accept(peer_listener.Get(), nullptr, nullptr));
+    const std::string first = Pattern(300, 1);
+    Op& before = NewOp(first);
+    ASSERT_EQ(port_.PostSend(&client, &before.record), 0);
+    ASSERT_TRUE(recorder_.WaitRecord(&before.record).ok);
+
+    // A refusal that does not last (the kernel short of buffers for a moment): the
+    // socket itself would take the next bytes, so only the rule keeps them back.
+    port_.FailNextSendCallForTest(ENOBUFS);
+    std::vector<Op*> failing;
+    for (uint32_t i = 0; i < 4; ++i) {
+        failing.push_back(&NewOp(Pattern(300, 2 + i)));
+        bool doneAtOnce = true;
+        ASSERT_EQ(port_.PostSend(&client, &failing.back()->record, &doneAtOnce), 0);
+        EXPECT_FALSE(doneAtOnce);  // a failure always comes as a completion
+    }
+    for (Op* op : failing) {
+        Done done = recorder_.WaitRecord(&op->record);
+        EXPECT_FALSE(done.ok);
+        EXPECT_EQ(done.error, ENOBUFS);
+    }
+    // The peer's stream ends right behind the last send that went out whole.
+    port_.Close(&client);
+    EXPECT_TRUE(ReadAll(peer.Get(), SIZE_MAX) == first);
+    for (Op* op : failing) {
+        EXPECT_EQ(recorder_.CountOf(&op->record), 1u);
+    }
+}
+
 TEST_F(CompletionPortTest, StopsAndStartsAgain) {
     EXPECT_EQ(Start(), EALREADY);
     IoHandle listener;

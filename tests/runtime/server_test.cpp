@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/foundation/code_page.h"
@@ -68,6 +70,26 @@ class ServerTest : public ::testing::Test {
         EXPECT_TRUE(peer->Valid());
         EXPECT_TRUE(reader_.WaitType(Talvik::MSG_SERVER_CONNECT, before + 1));
         return reader_.Of<SServerConnectMsg>(Talvik::MSG_SERVER_CONNECT).back()->connectionId_;
+    }
+
+    // The peer sends a frame and the server takes it. The worker queues the frame and
+    // posts the next receive under the handle's lock, so once IsConnect has had that
+    // lock, the link's receive is posted and nothing of it is in flight.
+    void RoundTrip(PeerSocket& peer, unsigned int id) {
+        const size_t before = reader_.Count(Talvik::MSG_SERVER_SVAR);
+        ASSERT_TRUE(peer.WriteAll(Frame(60, "")));
+        ASSERT_TRUE(reader_.WaitType(Talvik::MSG_SERVER_SVAR, before + 1));
+        EXPECT_EQ(reader_.Of<SServerSVarMsg>(Talvik::MSG_SERVER_SVAR).back()->connectionId_, id);
+        EXPECT_TRUE(server_.IsConnect(id));
+    }
+
+    // The close messages of one connection taken so far.
+    size_t ClosesOf(unsigned int id) {
+        size_t count = 0;
+        for (SServerCloseMsg* msg : reader_.Of<SServerCloseMsg>(Talvik::MSG_SERVER_CLOSE)) {
+            count += msg->connectionId_ == id ? 1 : 0;
+        }
+        return count;
     }
 
     Talvik::MainThread loop_;
@@ -226,6 +248,82 @@ TEST_F(ServerTest, FailedAcceptPostIsReplacedAfterABackOff) {
     ConnectPeer(port, &second);
 }
 
+TEST_F(ServerTest, RunningOutOfBuffersPrintsAndClosesOnlyThatLink) {
+    struct Case {
+        IoKind kind;
+        int error;
+        const char* text;
+    };
+    const Case cases[] = {
+        {IoKind::kRecv, ENOBUFS, "_Server::WorkThreadCallback 发送IO过多,当前值=0"},
+        {IoKind::kRecv, ENOMEM, "_Server::WorkThreadCallback 发送IO过多,当前值=0"},
+        {IoKind::kSend, ENOBUFS, "_Server::Send 发送IO过多,当前值=0"},
+        {IoKind::kSend, ENOMEM, "_Server::Send 发送IO过多,当前值=0"},
+    };
+    const int port = StartServer();
+    PeerSocket other;
+    const unsigned int otherId = ConnectPeer(port, &other);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == IoKind::kRecv ? "receive " : "send ") +
+                     std::to_string(c.error));
+        PeerSocket peer;
+        const unsigned int id = ConnectPeer(port, &peer);
+        // Both links idle with their receives posted and no send pending: the fault
+        // can only hit this link's next post of its kind.
+        RoundTrip(peer, id);
+        RoundTrip(other, otherId);
+        ASSERT_TRUE(korvath_test::WaitUntil([&] { return net_.PendingSends() == 0; }));
+        const size_t frames = reader_.Count(Talvik::MSG_SERVER_SVAR);
+        korvath_test::OutputCapture capture;
+        net_.Port().FailNextPostForTest(c.kind, c.error);
+        if (c.kind == IoKind::kRecv) {
+            // The frame is delivered; the receive posted behind it is refused.
+            ASSERT_TRUE(peer.WriteAll(Frame(50, "")));
+        } else {
+            server_.Send(50, "abc", 3, id);
+        }
+        EXPECT_TRUE(peer.WaitClosed());
+        ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(id) == nullptr; }));
+        EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{c.text});
+        reader_.TakeNow();
+        EXPECT_EQ(ClosesOf(id), 1u);
+        EXPECT_EQ(reader_.Count(Talvik::MSG_SERVER_SVAR), frames + (c.kind == IoKind::kRecv));
+        // The other link goes on both ways.
+        EXPECT_TRUE(server_.IsConnect(otherId));
+        RoundTrip(other, otherId);
+        server_.Send(70, "on", 2, otherId);
+        EXPECT_EQ(other.ReadExact(Frame(70, "on").size()), Frame(70, "on"));
+    }
+    EXPECT_EQ(ClosesOf(otherId), 0u);
+    EXPECT_EQ(reader_.Count(Talvik::MSG_SERVER_CLOSE), std::size(cases));
+}
+
+TEST_F(ServerTest, SendFailingPartWayClosesTheLinkOnceAndNothingBehindItLeaves) {
+    const int port = StartServer();
+    PeerSocket peer;
+    const unsigned int id = ConnectPeer(port, &peer);
+    server_.Send(1, "first", 5, id);
+    ASSERT_EQ(peer.ReadExact(Frame(1, "first").size()), Frame(1, "first"));
+    korvath_test::OutputCapture capture;
+    net_.Port().RecordSendsForTest();
+    // The first of the three pieces of the next frame is refused.
+    net_.Port().FailNextPostForTest(IoKind::kSend, EIO);
+    const std::string big(20000 - 8, 'b');
+    server_.Send(2, big.data(), static_cast<unsigned int>(big.size()), id);
+    server_.Send(3, "third", 5, id);
+    // Neither the rest of that frame nor a later one was posted behind the gap.
+    EXPECT_TRUE(net_.Port().TakeSentLengthsForTest().empty());
+    EXPECT_FALSE(server_.IsConnect(id));
+    std::string rest;
+    EXPECT_TRUE(peer.WaitClosed(&rest));
+    EXPECT_EQ(rest.size(), 0u);
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(id) == nullptr; }));
+    reader_.TakeNow();
+    EXPECT_EQ(ClosesOf(id), 1u);
+    EXPECT_EQ(net_.PendingSends(), 0);
+    EXPECT_TRUE(capture.ConsoleLines().empty());  // not a shortage of buffers: no text
+}
+
 TEST_F(ServerTest, PeerThatStopsReadingIsDisconnectedWithAMessage) {
     const int port = StartServer();
     PeerSocket peer;
@@ -243,6 +341,39 @@ TEST_F(ServerTest, PeerThatStopsReadingIsDisconnectedWithAMessage) {
     snprintf(expected, sizeof expected, "_Server::Send 连接%u对端未读数据超过%d字节,断开连接", id,
              256 * 1024);
     EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{expected});
+}
+
+TEST_F(ServerTest, AnAcceptCompletingAfterTheStopPostsNoReplacement) {
+    CountingServer counting(&net_, &pool_, &queue_);
+    counting.SetBindAddress("127.0.0.1");
+    const int port = korvath_test::FreePort();
+    ASSERT_TRUE(counting.Start(port, 10, 1));
+    net_.Port().HoldCompletionsForTest(IoKind::kAccept);
+    PeerSocket peer = PeerSocket::Connect(port);
+    ASSERT_TRUE(net_.Port().WaitHeldForTest(1, 20000));
+    // Armed for whichever accept post comes next; it stays armed while none is made.
+    net_.Port().FailNextPostForTest(IoKind::kAccept, EMFILE);
+    korvath_test::OutputCapture capture;
+    std::thread stopping([&] { counting.CloseAll(); });
+    // The accept that took the peer completes only once the listener has stopped;
+    // CloseAll waits for its handle.
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return !counting.IsStart(); }));
+    net_.Port().ReleaseHeldForTest();
+    stopping.join();
+    EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{"关闭完成"});
+    // No replacement was posted: the fault is still armed and no handle was drawn for it.
+    Talvik::platform::IoHandle probe;
+    Talvik::platform::IoRecord record;
+    EXPECT_EQ(net_.Port().PostAccept(&probe, &record), EMFILE);
+    EXPECT_EQ(pool_.FreeCount(), 1u);
+    EXPECT_EQ(counting.HandleCount(), 0u);
+    EXPECT_EQ(counting.AcceptingCount(), 0u);
+    EXPECT_EQ(counting.closes.load(), counting.connects.load());
+    EXPECT_TRUE(peer.WaitClosed());
+    // Nor is a later connection taken.
+    const int connects = counting.connects.load();
+    EXPECT_FALSE(PeerSocket::Connect(port).Valid());
+    EXPECT_EQ(counting.connects.load(), connects);
 }
 
 TEST_F(ServerTest, StartChecksItsArguments) {
