@@ -58,6 +58,9 @@ CompletionPort::CompletionPort() {
     for (auto& error : fail_next_) {
         error.store(0);
     }
+    for (auto& left : fail_left_) {
+        left.store(0);
+    }
 }
 
 CompletionPort::~CompletionPort() {
@@ -643,12 +646,18 @@ int CompletionPort::PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32
 }
 
 int CompletionPort::TakeInjectedFailure(IoKind kind) {
-    auto& slot = fail_next_[static_cast<int>(kind)];
-    return slot.load(std::memory_order_relaxed) == 0 ? 0 : slot.exchange(0);
+    auto& left = fail_left_[static_cast<int>(kind)];
+    int n = left.load(std::memory_order_relaxed);
+    while (n > 0) {
+        if (left.compare_exchange_weak(n, n - 1))
+            return fail_next_[static_cast<int>(kind)].load();
+    }
+    return 0;
 }
 
-void CompletionPort::FailNextPostForTest(IoKind kind, int error) {
+void CompletionPort::FailNextPostForTest(IoKind kind, int error, int times) {
     fail_next_[static_cast<int>(kind)].store(error);
+    fail_left_[static_cast<int>(kind)].store(error != 0 && times > 0 ? times : 0);
 }
 
 void CompletionPort::FailNextSendCallForTest(int error) {

@@ -95,8 +95,8 @@ class CompletionPort {
     // as the caller set them.
     int PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32_t bytes);
 
-    // Test hooks. The next post of `kind` fails with `error` (no completion).
-    void FailNextPostForTest(IoKind kind, int error);
+    // Test hooks. The next `times` posts of `kind` fail with `error` (no completion).
+    void FailNextPostForTest(IoKind kind, int error, int times = 1);
     // The next send() the port makes, on any socket, fails with `error` as if the
     // kernel had refused the bytes: a fault inside the layer, after the post.
     void FailNextSendCallForTest(int error);
@@ -151,6 +151,7 @@ class CompletionPort {
     std::vector<std::thread> workers_;  // owner's thread only
 
     std::atomic<int> fail_next_[kIoKindCount];
+    std::atomic<int> fail_left_[kIoKindCount];
     std::atomic<int> fail_next_send_call_{0};
     std::atomic<uint32_t> hold_mask_{0};
     std::mutex held_mutex_;

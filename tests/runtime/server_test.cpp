@@ -239,10 +239,11 @@ TEST_F(ServerTest, CloseAllBringsEveryHandleBackAndAnnouncesOnlyConnections) {
 
 TEST_F(ServerTest, FailedAcceptPostIsReplacedAfterABackOff) {
     const int port = StartServer(2);
-    net_.Port().FailNextPostForTest(IoKind::kAccept, EMFILE);
+    // Every try of the replacement is refused, as when the process is out of descriptors:
+    // the retry thread posts it after its back-off.
+    net_.Port().FailNextPostForTest(IoKind::kAccept, EMFILE, 3);
     PeerSocket peer;
     ConnectPeer(port, &peer);
-    // The replacement was refused; the retry posts it a little later.
     ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.AcceptingCount() == 2; }));
     PeerSocket second;
     ConnectPeer(port, &second);
