@@ -100,8 +100,12 @@ void KongZhiTai::Register(const char* caller, const char* name, const char* desc
 
 void KongZhiTai::RemoveCommands(const void* object) {
     Hold hold(listLock_);
-    commands_.remove_if([object](const std::unique_ptr<SCmdInfo>& info) {
-        return info->bind_->Object() == object;
+    commands_.remove_if([this, object](const std::unique_ptr<SCmdInfo>& info) {
+        if (info->bind_->Object() != object)
+            return false;
+        // A queued call of the command would reach the object after it is gone.
+        Queue()->DeleteCommandMsg(info->bind_.get());
+        return true;
     });
 }
 

@@ -141,18 +141,29 @@ void MainThread::Dispatch(Listener* listener, SMsg* msg) {
     }
 }
 
-void MainThread::DeleteMsg(const void* owner) {
-    if (owner == nullptr)
-        return;
+template <class Match>
+void MainThread::DeleteTakenIf(const Match& match) {
     size_t kept = next_;
     for (size_t i = next_; i < taken_.size(); ++i) {
-        if (taken_[i]->Owner() == owner) {
+        if (match(taken_[i])) {
             delete taken_[i];
         } else {
             taken_[kept++] = taken_[i];
         }
     }
     taken_.resize(kept);
+}
+
+void MainThread::DeleteMsg(const void* owner) {
+    if (owner == nullptr)
+        return;
+    DeleteTakenIf([owner](const SMsg* msg) { return msg->Owner() == owner; });
+}
+
+void MainThread::DeleteCommandMsg(const SCmdBind* bind) {
+    DeleteTakenIf([bind](const SMsg* msg) {
+        return msg->GetType() == MSG_COMMAND && static_cast<const SCommandMsg*>(msg)->bind_ == bind;
+    });
 }
 
 }  // namespace Talvik

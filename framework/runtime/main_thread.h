@@ -34,6 +34,8 @@ class MainThread {
     void Stop();
     // Deletes the taken messages not yet handed on that name the owner.
     void DeleteMsg(const void* owner);
+    // The same for the command messages bound to bind.
+    void DeleteCommandMsg(const SCmdBind* bind);
 
     void UseQueue(MsgSys* queue) { queue_ = queue; }
     // The listening servers set this; until then a close request is dropped, never
@@ -49,6 +51,9 @@ class MainThread {
     void WaitForWork();
     void Dispatch(Listener* listener, SMsg* msg);
     void DropTaken();
+    // Deletes the taken messages not yet handed on that match.
+    template <class Match>
+    void DeleteTakenIf(const Match& match);
 
     std::atomic<int> running_{0};
     std::vector<SMsg*> taken_;  // taken from the queue; [next_, end) not yet handed on

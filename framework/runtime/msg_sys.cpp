@@ -187,4 +187,25 @@ void MsgSys::DeleteMsg(const void* owner) {
     loop_->DeleteMsg(owner);
 }
 
+void MsgSys::DeleteCommandMsg(const SCmdBind* bind) {
+    lock_.Lock();
+    // Commands only ever stand in the leading run.
+    size_t kept = 0;
+    for (size_t i = 0; i < commands_; ++i) {
+        auto* command = static_cast<SCommandMsg*>(queue_[i]);
+        if (command->bind_ == bind) {
+            delete command;
+        } else {
+            queue_[kept++] = command;
+        }
+    }
+    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(kept),
+                 queue_.begin() + static_cast<std::ptrdiff_t>(commands_));
+    commands_ = kept;
+    if (queue_.empty())
+        loop_->WakeEvent().Reset();
+    lock_.UnLock();
+    loop_->DeleteCommandMsg(bind);
+}
+
 }  // namespace Talvik

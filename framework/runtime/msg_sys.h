@@ -65,6 +65,9 @@ class MsgSys {
     // Deletes every message, queued or taken and not yet handed on, that names the
     // owner. Main thread only, when a connection object closes for good.
     void DeleteMsg(const void* owner);
+    // Deletes every command message, queued or taken and not yet handed on, bound to
+    // bind: its command is being withdrawn. Main thread only.
+    void DeleteCommandMsg(const SCmdBind* bind);
 
     MainThread* Loop() { return loop_; }
 

@@ -324,4 +324,60 @@ TEST(ListenerTest, AGoneListenerLeavesNoQuitCommandBehind) {
     EXPECT_EQ(printed.size(), 1u);  // registered again without a clash
 }
 
+TEST(ListenerTest, AGoneListenersQueuedQuitGoesWithIt) {
+    MainThread loop;
+    MsgSys queue(&loop);
+    KongZhiTai console(-1, &queue);
+    console.Writer().SetSinkForTest([](std::string_view) {});
+    auto listener = std::make_unique<RecordingListener>(&console, &loop);
+    queue.AddClientConnectMsg(kClientA);
+    console.Execute("quit");
+    EXPECT_EQ(queue.GetSize(), 2u);
+    listener.reset();
+    ASSERT_EQ(queue.GetSize(), 1u);
+    std::vector<Talvik::SMsg*> left = queue.TakeAll();
+    EXPECT_EQ(left[0]->GetType(), Talvik::MSG_CLIENT_CONNECT);
+    delete left[0];
+}
+
+// A command whose handler withdraws another object's commands: a call of those already
+// taken by the loop is dropped, never made on the withdrawn object.
+class Withdrawer {
+  public:
+    Withdrawer(KongZhiTai* console, std::vector<std::string>* calls)
+        : console_(console), calls_(calls) {}
+    void OnFirst(std::vector<std::string>&) {
+        calls_->push_back("first");
+        console_->RemoveCommands(other_);
+    }
+    void OnSecond(std::vector<std::string>&) { calls_->push_back("second"); }
+    const void* other_ = nullptr;
+
+  private:
+    KongZhiTai* console_;
+    std::vector<std::string>* calls_;
+};
+
+TEST(ListenerTest, ACommandWithdrawnWhileTakenIsNotCalled) {
+    MainThread loop;
+    MsgSys queue(&loop);
+    loop.UseQueue(&queue);
+    KongZhiTai console(-1, &queue);
+    console.Writer().SetSinkForTest([](std::string_view) {});
+    std::vector<std::string> calls;
+    Withdrawer first(&console, &calls);
+    Withdrawer second(&console, &calls);
+    first.other_ = &second;
+    console.AddCommand("first", "", &first, &Withdrawer::OnFirst, 0);
+    console.AddCommand("second", "", &second, &Withdrawer::OnSecond, 0);
+    RecordingListener listener(&console, &loop);
+    console.Execute("first");
+    console.Execute("second");
+    console.Execute("quit");
+    Watchdog dog([&loop] { loop.Stop(); });
+    loop.Run(&listener);
+    EXPECT_FALSE(dog.Fired());
+    EXPECT_EQ(calls, std::vector<std::string>{"first"});
+}
+
 }  // namespace
