@@ -283,6 +283,16 @@ TEST_F(LuaSysTest, BadArgumentsAssert) {
                     "LuaSys::LoadFolderByFullPath 错误1");
 }
 
+TEST_F(LuaSysTest, PushingWithoutEndAssertsWhenTheStackIsFull) {
+    // Lua's stack holds some thousands of values; far more than that never fit.
+    ExpectAssertion(
+        [&] {
+            for (int i = 0; i < 1000000; ++i)
+                lua_.Push(static_cast<int64_t>(i));
+        },
+        "LuaSys::Push 错误1");
+}
+
 int Add(lua_State* state) {
     lua_pushnumber(state, luaL_checknumber(state, 1) + luaL_checknumber(state, 2));
     return 1;

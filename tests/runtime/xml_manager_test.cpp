@@ -111,6 +111,7 @@ TEST_F(XMLManagerTest, UnreadableFileIsAnAssertionAtConstruction) {
     Write("Broken.xml", "<Root><R></Root>");
     ExpectAssertion([] { KeyedTable table("Missing.xml"); }, "xml=XML/Missing.xml读取失败");
     ExpectAssertion([] { KeyedTable table("Broken.xml"); }, "xml=XML/Broken.xml读取失败");
+    ExpectAssertion([] { KeyedTable table(nullptr); }, "XML::XML 参数错误:pName==NULL");
 }
 
 TEST_F(XMLManagerTest, ReloadSwapsNewDocumentsIntoTheSameTables) {
