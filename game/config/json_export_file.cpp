@@ -1,5 +1,8 @@
 #include "game/config/json_export_file.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "framework/foundation/code_page.h"
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
@@ -30,6 +33,10 @@ bool WriteJsonExport(const std::string& file, const std::string& text) {
     const bool converted = text.empty() || !utf8.empty();
     if (!converted || utf8.size() > 0xFFFFFFFFu ||
         !SFile::Write(file.c_str(), utf8.data(), static_cast<unsigned int>(utf8.size()))) {
+        // A file cut short would pass for an export: only whole files stay.
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(file, ec))
+            std::filesystem::remove(file, ec);
         Talvik::SSingleton<Talvik::PrintSys>::Instance()->Print("json写入失败,%s", file.c_str());
         return false;
     }

@@ -66,6 +66,8 @@ TEST(EntryTest, TheXmlExportPrintsDoneOnlyWhenEveryFileWasWritten) {
     EXPECT_TRUE(Has(result, "json写入失败,XML_Json/b.json")) << result.output;
     EXPECT_FALSE(Has(result, "完毕"));
     EXPECT_TRUE(folder.Exists("XML_Json/a.json"));
+    // No half-written file is left to pass for an export.
+    EXPECT_FALSE(folder.Exists("XML_Json/b.json"));
 }
 
 TEST(EntryTest, TheXmlExportStopsAtABrokenFile) {
