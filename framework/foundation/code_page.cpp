@@ -1,5 +1,6 @@
 #include "framework/foundation/code_page.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
@@ -14,6 +15,13 @@ namespace {
 constexpr const char* kAnsi = "CP936";
 constexpr const char* kUtf8 = "UTF-8";
 constexpr const char* kWide = "WCHAR_T";
+// Wide text is written as UTF-32 in the host's byte order, the same bytes as wchar_t here:
+// iconv's WCHAR_T passes on whatever its UTF-8 reader decodes, values past U+10FFFF from
+// the old five- and six-byte forms included, where UTF-32 refuses them as invalid, so they
+// are replaced like any other ill-formed sequence.
+static_assert(sizeof(wchar_t) == 4, "wide text is UTF-32");
+constexpr const char* kWideOut =
+    std::endian::native == std::endian::little ? "UTF-32LE" : "UTF-32BE";
 
 // What the Windows converters put in place of what they cannot convert: the code
 // page's default character '?' for GBK (both ways), U+FFFD for UTF-8 and wide text.
@@ -81,13 +89,13 @@ std::string AnsiToUtf8(const char* ansi) {
 }
 
 std::wstring Utf8ToWide(const char* utf8) {
-    return WideOutput(platform::IconvConvert(NarrowInput(utf8), kWide, kUtf8,
+    return WideOutput(platform::IconvConvert(NarrowInput(utf8), kWideOut, kUtf8,
                                              WideBytes(kWideReplacement), nullptr,
                                              platform::Utf8SequenceSpan));
 }
 
 std::wstring AnsiToWide(const char* ansi) {
-    return WideOutput(platform::IconvConvert(NarrowInput(ansi), kWide, kAnsi,
+    return WideOutput(platform::IconvConvert(NarrowInput(ansi), kWideOut, kAnsi,
                                              WideBytes(kWideQuestion), nullptr, GbkSequenceSpan));
 }
 

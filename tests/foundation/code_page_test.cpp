@@ -105,6 +105,11 @@ TEST(CodePageTest, InvalidUtf8IsReplacedAndConversionGoesOn) {
         {"\xC0\xAF", "??", L"\xFFFD\xFFFD"},             // an overlong form
         {"\xED\xA0\x80", "???", L"\xFFFD\xFFFD\xFFFD"},  // an encoded surrogate
         {"\xE5\xAE\x8C\xE6", "\xCD\xEA?", L"\x5B8C\xFFFD"},
+        // Past U+10FFFF, and the old five- and six-byte forms: never wide values that are
+        // no character.
+        {"\xF4\x90\x80\x80", "????", L"\xFFFD\xFFFD\xFFFD\xFFFD"},
+        {"\xF8\x88\x80\x80\x80z", "?????z", L"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFDz"},
+        {"\xFC\x84\x80\x80\x80\x80", "??????", std::wstring(6, L'\xFFFD')},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8ToAnsi(c.utf8), c.gbk) << c.utf8;
