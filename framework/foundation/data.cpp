@@ -48,12 +48,7 @@ T* AlignUp(void* p) {
 }  // namespace
 
 struct Data::Table {
-    struct Entry {
-        Data* key;
-        Data* value;
-        uint32_t hash;
-        uint32_t flags;
-    };
+    using Entry = Data::Entry;
     struct Chunk {
         Pair* base;
         uint32_t used;
@@ -190,7 +185,7 @@ struct Data::Table {
             // Small tables: the hashes sit side by side, so the scan rarely touches a key.
             for (uint32_t i = 0; i < size; ++i) {
                 if (entries[i].hash == hash && match(*entries[i].key))
-                    return entries[i].value;
+                    return const_cast<Data*>(entries[i].value);
             }
             return nullptr;
         }
@@ -198,7 +193,7 @@ struct Data::Table {
         for (size_t slot = hash & mask; index[slot] != 0; slot = (slot + 1) & mask) {
             const Entry& e = entries[index[slot] - 1];
             if (e.hash == hash && match(*e.key))
-                return e.value;
+                return const_cast<Data*>(e.value);
         }
         return nullptr;
     }
@@ -425,13 +420,13 @@ Data& Data::operator[](const Data& key) {
 Data* Data::GetKey(int i) {
     if (table_ == nullptr || i < 0 || static_cast<uint32_t>(i) >= table_->size)
         return nullptr;
-    return table_->entries[i].key;
+    return const_cast<Data*>(table_->entries[i].key);
 }
 
 Data* Data::GetValue(int i) {
     if (table_ == nullptr || i < 0 || static_cast<uint32_t>(i) >= table_->size)
         return nullptr;
-    return table_->entries[i].value;
+    return const_cast<Data*>(table_->entries[i].value);
 }
 
 const Data* Data::GetKey(int i) const {
@@ -440,6 +435,12 @@ const Data* Data::GetKey(int i) const {
 
 const Data* Data::GetValue(int i) const {
     return const_cast<Data*>(this)->GetValue(i);
+}
+
+std::span<const Data::Entry> Data::Entries() const {
+    if (type_ != DATA_TABLE || table_ == nullptr)
+        return {};
+    return {table_->entries, table_->size};
 }
 
 bool Data::Insert(Data* key, Data* value) {

@@ -12,6 +12,7 @@
 #include <concepts>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -99,6 +100,18 @@ class Data {
     Data* GetValue(int i);
     const Data* GetKey(int i) const;
     const Data* GetValue(int i) const;
+
+    // Pair i's key and value sit in entry i, read-only (GetKey and GetValue give write
+    // access); the other fields are the table's own.
+    struct Entry {
+        const Data* key;
+        const Data* value;
+        uint32_t hash;
+        uint32_t flags;
+    };
+    // Every pair in insertion order for walks over the whole table (encoders), with no
+    // call per pair. Empty unless this is a table with pairs; valid until it changes.
+    std::span<const Entry> Entries() const;
 
     // Appends a pair and takes both objects; on refusal (nil or table key, nil value,
     // key already present) returns false and the caller still owns them. A value that

@@ -5,6 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
@@ -18,27 +22,84 @@ constexpr uint64_t kCompactMax = 134217727;  // 2^27 - 1: the largest 4-byte mag
 constexpr uint64_t kTwoByteMax = 2047;       // 11 bits of magnitude
 constexpr uint64_t kThreeByteMax = 524287;   // 19 bits
 constexpr size_t kShortStringMax = 62;       // the length field 63 marks a 0-terminated string
-constexpr int kSmallTableMax = 31;           // a 1-byte table header holds up to 31 pairs
-constexpr int kTableMax = 8191;              // a 2-byte header holds up to 8,191 pairs
+// Up to this length one pass that copies and checks beats the library's search and copy.
+constexpr size_t kFusedCopyMax = 512;
+constexpr int kSmallTableMax = 31;  // a 1-byte table header holds up to 31 pairs
+constexpr int kTableMax = 8191;     // a 2-byte header holds up to 8,191 pairs
 
-// Copies n bytes and tells whether none of them was 0, eight at a time: cheaper than a
-// search followed by a copy for the short texts that most items hold.
-bool CopyWithoutZero(char* out, const char* in, size_t n) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
+uint64_t Load8(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+uint32_t Load4(const char* p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// Nonzero when a byte of word is 0.
+uint64_t ZeroBytes8(uint64_t word) {
+    return (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+}
+
+uint32_t ZeroBytes4(uint32_t word) {
+    return (word - 0x01010101u) & ~word & 0x80808080u;
+}
+
+// CopyWithoutZero for 8 bytes or more: whole blocks, then one last block that overlaps
+// bytes already copied.
+bool CopyWordsWithoutZero(char* out, const char* in, size_t n) {
+#if defined(__SSE2__)
+    if (n >= 16) {
+        const __m128i none = _mm_setzero_si128();
+        __m128i zeros = none;
+        for (size_t i = 0; i + 16 < n; i += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), block);
+            zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(block, none));
+        }
+        const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 16), last);
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(last, none));
+        return _mm_movemask_epi8(zeros) == 0;
+    }
+#endif
     uint64_t zero = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, in + i, 8);
+    for (size_t i = 0; i + 8 < n; i += 8) {
+        const uint64_t word = Load8(in + i);
         std::memcpy(out + i, &word, 8);
-        zero |= (word - kOnes) & ~word & kHighs;  // nonzero when a byte of word is 0
+        zero |= ZeroBytes8(word);
     }
-    for (; i < n; ++i) {
-        out[i] = in[i];
-        zero |= in[i] == 0;
+    const uint64_t last = Load8(in + n - 8);
+    std::memcpy(out + n - 8, &last, 8);
+    return (zero | ZeroBytes8(last)) == 0;
+}
+
+// Copies n bytes and tells whether none of them was 0, in one pass: cheaper than a
+// search followed by a copy. Short texts (most keys) take two overlapping loads rather
+// than a byte loop; no load or store leaves [in, in + n) or [out, out + n).
+[[gnu::always_inline]] inline bool CopyWithoutZero(char* out, const char* in, size_t n) {
+    if (n >= 8)
+        return CopyWordsWithoutZero(out, in, n);
+    if (n >= 4) {
+        const uint32_t head = Load4(in);
+        const uint32_t tail = Load4(in + n - 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + n - 4, &tail, 4);
+        return (ZeroBytes4(head) | ZeroBytes4(tail)) == 0;
     }
-    return zero == 0;
+    if (n == 0)
+        return true;
+    // 1 to 3 bytes: the first, middle and last cover them all.
+    const char first = in[0];
+    const char middle = in[n / 2];
+    const char last = in[n - 1];
+    out[0] = first;
+    out[n / 2] = middle;
+    out[n - 1] = last;
+    return first != 0 && middle != 0 && last != 0;
 }
 
 [[noreturn]] void RaiseOutOfRange() {
@@ -118,10 +179,10 @@ class BinaryWriter {
         // A 0 byte would end a long string early and is refused by the reader in a
         // short one: no value from outside holds one, so this is a programming error.
         char* bytes = p + 1;
-        if (isShort) {  // longer texts go to the library's vector routines
+        if (length <= kFusedCopyMax) {
             if (!CopyWithoutZero(bytes, text.data(), length))
                 RaiseOutOfRange();
-        } else {
+        } else {  // long texts go to the library's wider vector routines
             if (std::memchr(text.data(), 0, length) != nullptr)
                 RaiseOutOfRange();
             std::memcpy(bytes, text.data(), length);
@@ -136,19 +197,19 @@ class BinaryWriter {
     }
 
     char* Table(const Data& table, char* p) const {
-        const int total = table.GetNum();
+        const std::span<const Data::Entry> entries = table.Entries();
         int written = 0;
-        if (total <= kSmallTableMax) {
+        if (entries.size() <= kSmallTableMax) {
             // At most 31 pairs: one header byte, filled in once the pairs are counted.
             if (Left(p) < 1)
                 RaiseOutOfRange();
             char* header = p++;
-            p = Pairs(table, total, p, written);
+            p = Pairs(entries, p, written);
             *header = static_cast<char>(written * 8 + 3);
             return p;
         }
-        for (int i = 0; i < total; ++i) {
-            if (!table.GetValue(i)->IsNil())
+        for (const Data::Entry& entry : entries) {
+            if (!entry.value->IsNil())
                 ++written;
         }
         if (written > kTableMax)
@@ -166,27 +227,23 @@ class BinaryWriter {
             p += 2;
         }
         int counted = 0;
-        return Pairs(table, total, p, counted);
+        return Pairs(entries, p, counted);
     }
 
     // The pairs live apart on the heap, so the next pair is fetched while this one is
     // written.
-    char* Pairs(const Data& table, int total, char* p, int& written) const {
-        const Data* nextKey = table.GetKey(0);
-        const Data* nextValue = table.GetValue(0);
-        for (int i = 0; i < total; ++i) {
-            const Data* key = nextKey;
-            const Data* value = nextValue;
+    char* Pairs(std::span<const Data::Entry> entries, char* p, int& written) const {
+        const size_t total = entries.size();
+        for (size_t i = 0; i < total; ++i) {
             if (i + 1 < total) {
-                nextKey = table.GetKey(i + 1);
-                nextValue = table.GetValue(i + 1);
-                __builtin_prefetch(nextKey);
-                __builtin_prefetch(nextValue);
+                __builtin_prefetch(entries[i + 1].key);
+                __builtin_prefetch(entries[i + 1].value);
             }
-            if (value->IsNil())
+            const Data::Entry& entry = entries[i];
+            if (entry.value->IsNil())
                 continue;
-            p = Item(*key, p);
-            p = Item(*value, p);
+            p = Item(*entry.key, p);
+            p = Item(*entry.value, p);
             ++written;
         }
         return p;

@@ -251,6 +251,29 @@ TEST(DataTest, GetKeyOutsideThePairsIsNull) {
     EXPECT_EQ(Data(3).GetNum(), 0);
 }
 
+TEST(DataTest, EntriesArePairsInOrderIncludingNilValues) {
+    EXPECT_TRUE(Data().Entries().empty());
+    EXPECT_TRUE(Data(3).Entries().empty());
+    Data d;
+    d.SetType(Talvik::DATA_TABLE);
+    EXPECT_TRUE(d.Entries().empty());
+
+    d["a"] = 1;
+    d["gone"];  // a nil value is still a pair
+    d.Insert(new Data(7), new Data("caller-made"));
+    for (int i = 0; i < 40; ++i)
+        d.Push(i);
+    ASSERT_EQ(d.Entries().size(), 43u);
+    for (int i = 0; i < d.GetNum(); ++i) {
+        EXPECT_EQ(d.Entries()[i].key, d.GetKey(i));
+        EXPECT_EQ(d.Entries()[i].value, d.GetValue(i));
+    }
+    EXPECT_TRUE(d.Entries()[1].value->IsNil());
+
+    d.ClearTable();
+    EXPECT_TRUE(d.Entries().empty());
+}
+
 TEST(DataTest, IndexingWithANilOrTableKeyLeavesTheTableUnchanged) {
     Data d;
     d["a"] = 1;

@@ -166,6 +166,43 @@ TEST(SerializeBinaryTest, StringsChangeFormAt63Bytes) {
     }
 }
 
+// Texts are copied in blocks whose size depends on the length: every length up to past
+// the block sizes, and some long ones, must come out byte for byte and read back, and a 0
+// byte anywhere in them must be refused.
+TEST(SerializeBinaryTest, EveryStringLengthIsWrittenWholeAndA0ByteAnywhereIsRefused) {
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 80; ++n)
+        lengths.push_back(n);
+    for (size_t n : {100, 127, 128, 129, 511, 512, 513, 600, 4099})
+        lengths.push_back(n);
+    for (size_t n : lengths) {
+        SCOPED_TRACE(n);
+        std::string text(n, ' ');
+        for (size_t i = 0; i < n; ++i)
+            text[i] = static_cast<char>(1 + (i * 37 + n) % 255);  // no two neighbours alike
+        const std::string expected = n <= 62 ? std::string(1, static_cast<char>(n * 4 + 2)) + text
+                                             : "\xFE" + text + std::string(1, '\0');
+        EXPECT_EQ(Hex(Encode(Data(text))), Hex(expected));
+        Data back;
+        EXPECT_TRUE(Decode(back, expected));
+        EXPECT_EQ(back.Text(), text);
+
+        for (size_t at : {size_t{0}, n / 2, n - 1}) {
+            if (n == 0)
+                break;
+            SCOPED_TRACE(at);
+            std::string holed = text;
+            holed[at] = 0;
+            korvath_test::OutputCapture capture;
+            EXPECT_THROW(Encode(Data(holed)), int);
+            if (n <= 62) {  // a long string would just end at the 0 byte
+                Data refused;
+                EXPECT_FALSE(Decode(refused, std::string(1, static_cast<char>(n * 4 + 2)) + holed));
+            }
+        }
+    }
+}
+
 TEST(SerializeBinaryTest, TableHeaderGrowsToTwoBytesAt32WrittenPairs) {
     EXPECT_EQ(Hex(Encode(Table(31)).substr(0, 1)), "FB");
     EXPECT_EQ(Hex(Encode(Table(32)).substr(0, 2)), "07 01");
