@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime/s_connection.h"
+#include "framework/runtime/db/s_connection.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "framework/runtime/kong_zhi_tai.h"
-#include "framework/runtime/listener.h"
-#include "framework/runtime/main_thread.h"
-#include "framework/runtime/msg_sys.h"
+#include "framework/runtime/loop/kong_zhi_tai.h"
+#include "framework/runtime/loop/listener.h"
+#include "framework/runtime/loop/main_thread.h"
+#include "framework/runtime/loop/msg_sys.h"
 
 namespace {
 

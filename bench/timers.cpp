@@ -19,7 +19,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "framework/foundation/clock.h"
-#include "framework/runtime/s_timer.h"
+#include "framework/runtime/loop/s_timer.h"
 
 namespace {
 

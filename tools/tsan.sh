@@ -9,7 +9,7 @@ build=${KORVATH_TSAN_BUILD:-build/tsan}
 jobs=${KORVATH_JOBS:-$(nproc)}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_SANITIZE=thread \
     -DKORVATH_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target runtime_tests platform_tests
+cmake --build "$build" -j "$jobs" --target runtime_loop_tests runtime_net_tests platform_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 cd "$build"
 # Some kernels place mappings where TSan cannot shadow them; without address-space

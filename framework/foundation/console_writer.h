@@ -1,7 +1,9 @@
 #pragma once
 // The only writer of the operator's screen: every printed line goes out whole under the
 // console lock, and the prompt ">" is drawn again after it so it always stands last.
-// Any thread. guarded by lock_: the output stream and the sink.
+// Any thread. guarded by lock_: the output stream and the sink. The process has one,
+// SSingleton<ConsoleWriter>: printing reaches the screen through it without the console
+// thread, so a program that never starts the console (the exporters) still prints.
 //
 // On a terminal, colours, clearing and the title are escape sequences (nothing runs a
 // shell); when standard output is not a terminal the output is plain lines. Text inside

@@ -5,10 +5,10 @@
 #include <cstdarg>
 #include <string>
 
+#include "framework/foundation/console_writer.h"
 #include "framework/foundation/format.h"
 #include "framework/foundation/ri_zhi.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/kong_zhi_tai.h"
 
 namespace Talvik {
 
@@ -16,7 +16,7 @@ namespace {
 
 void ToLogAndConsole(const char* text) {
     SSingleton<RiZhi>::Instance()->Write(text);
-    SSingleton<KongZhiTai>::Instance()->Print(text);
+    SSingleton<ConsoleWriter>::Instance()->Print(text);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void PrintSys::SASSERT(const char* format, ...) {
     if (text != nullptr) {
         ToLogAndConsole(text);
     }
-    SSingleton<KongZhiTai>::Instance()->Print("SASSERT中断");
+    SSingleton<ConsoleWriter>::Instance()->Print("SASSERT中断");
     throw 0;
 }
 

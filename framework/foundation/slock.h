@@ -1,7 +1,7 @@
 #pragma once
-// The framework's one mutual-exclusion primitive: recursive, with no guard object;
-// callers pair Lock and UnLock. Any thread. Each embedding object guards only its
-// own data with it.
+// The framework's one mutual-exclusion primitive, recursive, and its scoped holder.
+// Any thread. Each embedding object guards only its own data with it; code takes it
+// through SLockHold, so no early return, exception or assertion leaves it held.
 
 #include <mutex>
 
@@ -20,6 +20,18 @@ class SLock {
 
   private:
     std::recursive_mutex mutex_;
+};
+
+// Holds an SLock for the life of the object.
+class SLockHold {
+  public:
+    explicit SLockHold(SLock& lock) : lock_(lock) { lock_.Lock(); }
+    ~SLockHold() { lock_.UnLock(); }
+    SLockHold(const SLockHold&) = delete;
+    SLockHold& operator=(const SLockHold&) = delete;
+
+  private:
+    SLock& lock_;
 };
 
 }  // namespace Talvik

@@ -1,6 +1,6 @@
 #include "game/config/adventure_xml.h"
 
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 
 using Talvik::Xml;
 using tinyxml2::XMLElement;

@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "framework/runtime/xml_manager.h"
+#include "framework/runtime/loaders/xml_manager.h"
 
 class Adventure_xml : public Talvik::XML {
   public:

@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "framework/runtime/excel.h"
+#include "framework/runtime/loaders/excel.h"
 #include "game/config/config_enums.h"
 
 class ConfigManager_E : public Talvik::Excel {

@@ -5,8 +5,8 @@
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/s_connection.h"
-#include "framework/runtime/s_recordset.h"
+#include "framework/runtime/db/s_connection.h"
+#include "framework/runtime/db/s_recordset.h"
 #include "game/config/json_export_file.h"
 #include "game/config/s_file.h"
 

@@ -1,6 +1,6 @@
 #include "game/config/excel_tables.h"
 
-#include "framework/runtime/excel_manager.h"
+#include "framework/runtime/loaders/excel_manager.h"
 #include "game/config/config_manager_e.h"
 #include "game/config/equipment_e.h"
 #include "game/config/equipment_forging_e.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime/excel.h"
+#include "framework/runtime/loaders/excel.h"
 
 struct st_GameGate_E {
     std::string ip;  // a dotted IPv4 address, as written

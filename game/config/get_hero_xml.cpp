@@ -6,7 +6,7 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 
 using Talvik::Xml;
 using tinyxml2::XMLElement;

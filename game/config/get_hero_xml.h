@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "framework/runtime/xml_manager.h"
+#include "framework/runtime/loaders/xml_manager.h"
 
 class HeroDrawXml : public Talvik::XML {
   public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "framework/runtime/excel.h"
+#include "framework/runtime/loaders/excel.h"
 
 template <class Record>
 class KeyedExcel : public Talvik::Excel {

@@ -2,7 +2,7 @@
 
 #include <type_traits>
 
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 
 template <class Key>
 KeyedXml<Key>::KeyedXml(const char* pFile, const char* pKey) : XML(pFile), key_(pKey) {}

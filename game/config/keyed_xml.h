@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <map>
 
-#include "framework/runtime/xml_manager.h"
+#include "framework/runtime/loaders/xml_manager.h"
 
 template <class Key>
 class KeyedXml : public Talvik::XML {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "framework/runtime/excel.h"
+#include "framework/runtime/loaders/excel.h"
 #include "game/config/config_enums.h"
 
 template <class Record>

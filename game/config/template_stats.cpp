@@ -1,6 +1,6 @@
 #include "game/config/template_stats.h"
 
-#include "framework/runtime/excel.h"
+#include "framework/runtime/loaders/excel.h"
 
 void ReadTemplateStats(Talvik::Excel* table, st_TemplateStats* stats) {
     stats->hp = table->ToNumber<int>("hp");

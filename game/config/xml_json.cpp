@@ -6,7 +6,7 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 #include "game/config/json_export_file.h"
 #include "game/config/s_file.h"
 

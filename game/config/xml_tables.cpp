@@ -1,6 +1,6 @@
 #include "game/config/xml_tables.h"
 
-#include "framework/runtime/xml_manager.h"
+#include "framework/runtime/loaders/xml_manager.h"
 #include "game/config/adventure_xml.h"
 #include "game/config/battle_xml.h"
 #include "game/config/checkin_xml.h"

@@ -2,7 +2,7 @@
 
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 
 namespace {
 

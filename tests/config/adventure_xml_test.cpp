@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 #include "support/xml_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/db_error.h"
+#include "framework/runtime/db/db_error.h"
 #include "support/output_capture.h"
 #include "support/work_folder.h"
 #include "tools/xlsm_writer/xlsm_writer.h"

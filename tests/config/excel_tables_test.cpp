@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/excel_manager.h"
+#include "framework/runtime/loaders/excel_manager.h"
 #include "game/config/config_manager_e.h"
 #include "game/config/equipment_e.h"
 #include "game/config/equipment_forging_e.h"

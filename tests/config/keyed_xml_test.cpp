@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 #include "game/config/battle_xml.h"
 #include "game/config/checkin_xml.h"
 #include "game/config/effect_xml.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/excel_manager.h"
+#include "framework/runtime/loaders/excel_manager.h"
 #include "support/excel_table_fixture.h"
 #include "support/expect_assertion.h"
 #include "support/output_capture.h"

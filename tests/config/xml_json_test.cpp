@@ -10,7 +10,7 @@
 
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 #include "support/output_capture.h"
 #include "support/work_folder.h"
 

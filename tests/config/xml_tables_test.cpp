@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/xml.h"
-#include "framework/runtime/xml_manager.h"
+#include "framework/runtime/loaders/xml.h"
+#include "framework/runtime/loaders/xml_manager.h"
 #include "game/config/adventure_xml.h"
 #include "game/config/battle_xml.h"
 #include "game/config/checkin_xml.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "framework/runtime/thread.h"
+#include "framework/runtime/loop/thread.h"
 #include "game/core/dump_handler.h"
 
 // The sanitizer's runtime would give every thread an alternate stack of its own; without

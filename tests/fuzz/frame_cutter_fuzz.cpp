@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/runtime/frame_cutter.h"
+#include "framework/runtime/net/frame_cutter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using Talvik::CutFrames;

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "framework/runtime/http_framing.h"
+#include "framework/runtime/net/http_framing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "framework/runtime/xml.h"
+#include "framework/runtime/loaders/xml.h"
 
 namespace {
 

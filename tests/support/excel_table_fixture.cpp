@@ -1,8 +1,8 @@
 #include "support/excel_table_fixture.h"
 
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/excel.h"
-#include "framework/runtime/excel_manager.h"
+#include "framework/runtime/loaders/excel.h"
+#include "framework/runtime/loaders/excel_manager.h"
 
 namespace korvath_test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/runtime/db_error.h"
+#include "framework/runtime/db/db_error.h"
 #include "support/output_capture.h"
 
 namespace korvath_test {

@@ -10,7 +10,7 @@
 #include <cerrno>
 
 #include "framework/foundation/serialize.h"
-#include "framework/runtime/frame_cutter.h"
+#include "framework/runtime/net/frame_cutter.h"
 
 namespace korvath_test {
 

@@ -11,9 +11,9 @@
 
 #include "framework/foundation/data.h"
 #include "framework/platform/unique_fd.h"
-#include "framework/runtime/main_thread.h"
-#include "framework/runtime/msg_sys.h"
-#include "framework/runtime/s_msg.h"
+#include "framework/runtime/loop/main_thread.h"
+#include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/loop/s_msg.h"
 
 namespace korvath_test {
 

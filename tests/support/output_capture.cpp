@@ -2,16 +2,16 @@
 
 #include "framework/foundation/ri_zhi.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/kong_zhi_tai.h"
+#include "framework/foundation/console_writer.h"
 
 namespace korvath_test {
 
-using Talvik::KongZhiTai;
+using Talvik::ConsoleWriter;
 using Talvik::RiZhi;
 using Talvik::SSingleton;
 
 OutputCapture::OutputCapture() {
-    SSingleton<KongZhiTai>::Instance()->Writer().SetSinkForTest([this](std::string_view text) {
+    SSingleton<ConsoleWriter>::Instance()->SetSinkForTest([this](std::string_view text) {
         lock_.Lock();
         console_.emplace_back(text);
         lock_.UnLock();
@@ -24,7 +24,7 @@ OutputCapture::OutputCapture() {
 }
 
 OutputCapture::~OutputCapture() {
-    SSingleton<KongZhiTai>::Instance()->Writer().SetSinkForTest(nullptr);
+    SSingleton<ConsoleWriter>::Instance()->SetSinkForTest(nullptr);
     SSingleton<RiZhi>::Instance()->SetSinkForTest(nullptr);
 }
 

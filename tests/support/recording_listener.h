@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/foundation/data.h"
-#include "framework/runtime/listener.h"
+#include "framework/runtime/loop/listener.h"
 
 namespace korvath_test {
 

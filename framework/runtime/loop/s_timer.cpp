@@ -1,0 +1,323 @@
+#include "framework/runtime/loop/s_timer.h"
+
+#include <climits>
+#include <utility>
+
+#include "framework/foundation/clock.h"
+#include "framework/foundation/print_sys.h"
+#include "framework/foundation/singleton.h"
+
+namespace Talvik {
+
+namespace {
+
+[[noreturn]] void Assert(const char* text) {
+    SSingleton<PrintSys>::Instance()->SASSERT("%s", text);
+}
+
+// start + delay, held at the largest time for delays too long to mean anything: such a
+// timer never falls due instead of wrapping into the past.
+int64_t DueTime(int64_t start, uint64_t delay) {
+    if (delay > static_cast<uint64_t>(INT64_MAX)) {
+        return INT64_MAX;
+    }
+    const int64_t span = static_cast<int64_t>(delay);
+    if (start > 0 && span > INT64_MAX - start) {
+        return INT64_MAX;
+    }
+    return start + span;
+}
+
+// due - now in milliseconds, 0 when due is not later than now.
+uint64_t TimeLeft(int64_t due, int64_t now) {
+    return due > now ? static_cast<uint64_t>(due) - static_cast<uint64_t>(now) : 0;
+}
+
+}  // namespace
+
+STimer::STimer() : STimer(10000, 1000) {}
+
+STimer::STimer(unsigned int dwStartSize, unsigned int dwIncSize) {
+    Init(dwStartSize, dwIncSize);
+}
+
+STimer::~STimer() = default;
+
+void STimer::Init(unsigned int dwStartSize, unsigned int dwIncSize) {
+    if (dwStartSize == 0) {
+        Assert("STimer::Init 参数错误:dwStartSize==0");
+    }
+    if (dwIncSize == 0) {
+        Assert("STimer::Init 参数错误:dwIncSize==0");
+    }
+    incSize_ = dwIncSize;
+    AddSlots(dwStartSize);
+}
+
+void STimer::AddSlots(uint32_t count) {
+    // Everything that can fail to allocate comes first, so a failure leaves the table as it was.
+    auto block = std::make_unique<Slot[]>(count);
+    const size_t total = static_cast<size_t>(nodeCount_) + count;
+    slots_.reserve(total);
+    heap_.reserve(total);
+    heapPos_.resize(total);
+
+    // Only called with the free list empty: the new nodes become it, in index order.
+    const uint32_t first = nodeCount_;
+    for (uint32_t i = 0; i < count; ++i) {
+        Slot& slot = block[i];
+        slot.id = static_cast<uint64_t>(first + i) << 32;
+        slot.nextFree = i + 1 < count ? first + i + 1 : kNoNode;
+        slots_.push_back(&slot);
+    }
+    freeHead_ = first;
+    nodeCount_ = first + count;
+    blocks_.push_back(std::move(block));
+}
+
+bool STimer::Grow() {
+    // The index lives in the upper half of an id and kNoNode is never an index.
+    const uint32_t room = kNoNode - nodeCount_;
+    if (room == 0) {
+        return false;
+    }
+    AddSlots(incSize_ < room ? incSize_ : room);
+    return true;
+}
+
+uint32_t STimer::NewSequence() {
+    ++sequence_;
+    if (sequence_ == 0) {
+        ++sequence_;
+    }
+    return sequence_;
+}
+
+uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const Data* data) {
+    Data copy;
+    if (data != nullptr) {
+        copy = *data;
+    }
+    if (freeHead_ == kNoNode && !Grow()) {
+        return 0;
+    }
+    const uint32_t index = freeHead_;
+    Slot& slot = *slots_[index];
+    freeHead_ = slot.nextFree;
+    slot.nextFree = kNoNode;
+    // Freed nodes come back in firing order, scattered over the blocks: fetch the next
+    // one's line now rather than stall on it at the next arming.
+    if (freeHead_ != kNoNode) {
+        __builtin_prefetch(slots_[freeHead_]);
+    }
+
+    slot.start = Clock::NowMilliseconds();
+    slot.delay = delay;
+    if (data != nullptr) {
+        slot.data.swap(copy);
+    }
+    slot.id = (static_cast<uint64_t>(index) << 32) | NewSequence();
+    slot.binding = std::move(binding);
+    slot.free = 0;
+
+    // Capacity for every node was reserved when the nodes were made: no reallocation here.
+    heap_.push_back(HeapEntry{DueTime(slot.start, delay), armOrder_++, index});
+    SiftUp(static_cast<uint32_t>(heap_.size() - 1));
+    return slot.id;
+}
+
+void STimer::DelTimer(const uint64_t& id) {
+    const uint64_t key = id;  // the caller's variable may change while the node is reset
+    if (key == 0) {
+        return;
+    }
+    if (slots_.empty()) {
+        Assert("STimer::DelTimer STimer还未初始化");
+    }
+    if ((key >> 32) >= nodeCount_) {
+        Assert("STimer::DelTimer 参数无效:id无效");
+    }
+    Slot& slot = *slots_[key >> 32];
+    if (slot.free != 0 || slot.id != key) {
+        Assert("STimer::DelTimer 定时器已经被删除");
+    }
+    Release(slot);
+}
+
+void STimer::Release(Slot& slot) {
+    const uint32_t index = static_cast<uint32_t>(slot.id >> 32);
+    RemoveFromHeap(heapPos_[index]);
+    // The binding is destroyed last, once the node is consistent again.
+    std::unique_ptr<STimerBind> binding = std::move(slot.binding);
+    slot.start = 0;
+    slot.delay = 0;
+    if (!slot.data.IsNil()) {
+        slot.data.Clear();
+    }
+    slot.id &= ~static_cast<uint64_t>(0xFFFFFFFFu);
+    slot.free = 1;
+    // A freed node is reused first.
+    slot.nextFree = freeHead_;
+    freeHead_ = index;
+}
+
+bool STimer::IsArmed(uint64_t id) const {
+    const uint64_t index = id >> 32;
+    if (index >= nodeCount_) {
+        return false;
+    }
+    const Slot& slot = *slots_[index];
+    return slot.free == 0 && slot.id == id;
+}
+
+uint64_t STimer::GetWaitTime() const {
+    if (heap_.empty()) {
+        return 0;
+    }
+    return TimeLeft(heap_.front().due, Clock::NowMilliseconds());
+}
+
+void STimer::Update() {
+    if (slots_.empty()) {
+        return;
+    }
+    int64_t now = Clock::NowMilliseconds();
+    while (!heap_.empty() && heap_.front().due <= now) {
+        Slot& slot = *slots_[heap_.front().index];
+        const uint64_t id = slot.id;
+        // The next head's node is fetched while this callback runs.
+        if (heap_.size() > 1) {
+            __builtin_prefetch(slots_[NextHeadIndex()]);
+        }
+        Fire(slot, id);
+        now = Clock::NowMilliseconds();
+        // The callback may have deleted its own timer (and the node may be armed anew);
+        // nodes never move, so the reference still names the same node.
+        if (IsArmed(id)) {
+            Release(slot);
+        }
+    }
+}
+
+void STimer::Fire(Slot& slot, uint64_t id) {
+    // The binding leaves the node for the call, so a callback that deletes its own timer
+    // does not destroy the object it is running in. When the call throws and the timer is
+    // still armed, the binding goes back: the timer stays armed as it was.
+    struct Holder {
+        STimer& table;
+        Slot& slot;
+        uint64_t id;
+        std::unique_ptr<STimerBind> binding;
+        ~Holder() {
+            if (table.IsArmed(id) && slot.binding == nullptr) {
+                slot.binding = std::move(binding);
+            }
+        }
+    } holder{*this, slot, id, std::move(slot.binding)};
+    // Null only when Update runs inside this timer's own callback: it has fired already.
+    if (holder.binding != nullptr) {
+        holder.binding->Call(id, slot.data);
+    }
+}
+
+const STimer::Slot& STimer::Find(uint64_t id, const char* notInit, const char* badIndex,
+                                 const char* isFree, const char* otherId) const {
+    if (slots_.empty()) {
+        Assert(notInit);
+    }
+    if ((id >> 32) >= nodeCount_) {
+        Assert(badIndex);
+    }
+    const Slot& slot = *slots_[id >> 32];
+    if (slot.free != 0) {
+        Assert(isFree);
+    }
+    if (slot.id != id) {
+        Assert(otherId);
+    }
+    return slot;
+}
+
+uint64_t STimer::GetEndTime(const uint64_t& id) const {
+    const Slot& slot = Find(id, "STimer::GetEndTime STimer还未初始化", "STimer::GetEndTime 错误1",
+                            "STimer::GetEndTime 错误2", "STimer::GetEndTime 错误3");
+    return TimeLeft(DueTime(slot.start, slot.delay), Clock::NowMilliseconds());
+}
+
+Data STimer::GetTimerData(const uint64_t& id) const {
+    return Find(id, "STimer::GetTimerData STimer还未初始化", "STimer::GetTimerData 错误1",
+                "STimer::GetTimerData 错误2", "STimer::GetTimerData 错误3")
+        .data;
+}
+
+STimerNode STimer::GetTimer(const uint64_t& id) const {
+    const char* gone = "STimer::GetTimer 定时器已经被删除";
+    const Slot& slot = Find(id, "STimer::GetTimer STimer还未初始化",
+                            "STimer::GetTimer 参数无效:id无效", gone, gone);
+    STimerNode node;
+    node.start = slot.start;
+    node.delay = slot.delay;
+    node.data = slot.data;
+    node.id = slot.id;
+    return node;
+}
+
+uint32_t STimer::NextHeadIndex() const {
+    // The head's successor is the earliest of its children.
+    const uint32_t end =
+        heap_.size() < kArity + 1 ? static_cast<uint32_t>(heap_.size()) : kArity + 1;
+    uint32_t best = 1;
+    for (uint32_t c = 2; c < end; ++c) {
+        best = Before(heap_[c], heap_[best]) ? c : best;
+    }
+    return heap_[best].index;
+}
+
+void STimer::Place(uint32_t pos, const HeapEntry& entry) {
+    heap_[pos] = entry;
+    heapPos_[entry.index] = pos;
+}
+
+void STimer::SiftUp(uint32_t pos) {
+    const HeapEntry entry = heap_[pos];
+    while (pos > 0) {
+        const uint32_t parent = (pos - 1) / kArity;
+        if (!Before(entry, heap_[parent])) {
+            break;
+        }
+        Place(pos, heap_[parent]);
+        pos = parent;
+    }
+    Place(pos, entry);
+}
+
+void STimer::RemoveFromHeap(uint32_t pos) {
+    const uint32_t last = static_cast<uint32_t>(heap_.size() - 1);
+    if (pos == last) {
+        heap_.pop_back();
+        return;
+    }
+    const HeapEntry moved = heap_[last];
+    heap_.pop_back();
+    // The hole goes down along the earliest children to a leaf without comparing against
+    // the entry from the end, which then rises from there: fewer comparisons than a plain
+    // sift-down, since that entry was a leaf and usually belongs near the bottom.
+    const uint32_t size = last;
+    for (;;) {
+        const uint32_t first = kArity * pos + 1;
+        if (first >= size) {
+            break;
+        }
+        const uint32_t end = first + kArity < size ? first + kArity : size;
+        uint32_t child = first;
+        for (uint32_t c = first + 1; c < end; ++c) {
+            child = Before(heap_[c], heap_[child]) ? c : child;
+        }
+        Place(pos, heap_[child]);
+        pos = child;
+    }
+    Place(pos, moved);
+    SiftUp(pos);
+}
+
+}  // namespace Talvik

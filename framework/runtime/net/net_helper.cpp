@@ -1,0 +1,89 @@
+#include "framework/runtime/net/net_helper.h"
+
+#include <time.h>
+
+#include "framework/foundation/print_sys.h"
+#include "framework/foundation/singleton.h"
+#include "framework/platform/socket_options.h"
+#include "framework/runtime/net/s_handle.h"
+
+namespace Talvik {
+
+void NetMainThread::Run() {
+    port_->RunWorker();
+}
+
+NetHelper::NetHelper() : sendBuffer_(new char[kSendBufferSize]) {}
+
+NetHelper::~NetHelper() {
+    Stop();
+}
+
+void NetHelper::Stop() {
+    if (workers_.empty())
+        return;
+    port_.PostExit(static_cast<int>(workers_.size()));
+    for (auto& worker : workers_) {
+        worker->StopThread();
+    }
+    workers_.clear();
+}
+
+void NetHelper::Init(int workers) {
+    if (IsInit()) {
+        return;
+    }
+    PrintSys* printer = SSingleton<PrintSys>::Instance();
+    int error = 0;
+    platform::UniqueFd probe = platform::CreateTcpSocket(&error);
+    if (!probe.Valid()) {
+        printer->SASSERT("NetHelper::NetHelper 创建套接字失败");
+    }
+    probe.Reset();
+    // Every completion goes to the owner of the handle its record belongs to.
+    error = port_.Open([](bool ok, uint32_t bytes, platform::IoHandle*, platform::IoRecord* io) {
+        auto* record = static_cast<SOverlapped*>(io);
+        SHandle* handle = record->handle_;
+        handle->owner_->WorkThreadCallback(ok ? 1 : 0, bytes, handle, record);
+    });
+    if (error != 0) {
+        printer->SASSERT("NetHelper::NetHelper 创建完成端口失败");
+    }
+    const int count = workers > 0 ? workers : platform::CompletionPort::DefaultWorkerCount();
+    for (int i = 0; i < count; ++i) {
+        workers_.push_back(std::make_unique<NetMainThread>(&port_));
+        workers_.back()->StartThread(true, 0);
+    }
+    pendingSends_.store(0);
+    handleId_.store(1);
+}
+
+void NetHelper::AddSendIO(int n) {
+    while (pendingSends_.load(std::memory_order_relaxed) > kMaxPendingSends) {
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    pendingSends_.fetch_add(n, std::memory_order_relaxed);
+}
+
+unsigned int NetHelper::NewHandleId() {
+    unsigned int id = handleId_.fetch_add(1);
+    if (id == 0) {
+        id = handleId_.fetch_add(1);
+    }
+    return id;
+}
+
+void NetHelper::ClearRunAll() {
+    for (auto& worker : workers_) {
+        worker->ClearRun();
+    }
+}
+
+void NetHelper::SetStandardOptions(int fd) {
+    platform::SetReuseAddress(fd);
+    platform::SetNoDelay(fd);
+    platform::SetKeepAlive(fd, kKeepAliveIdleSeconds, kKeepAliveIntervalSeconds, kKeepAliveProbes);
+}
+
+}  // namespace Talvik

@@ -1,0 +1,99 @@
+#pragma once
+// The network layer under every TCP link: the completion port and its worker threads,
+// the process-wide count of pending send operations, connection ids and the 1 MiB
+// buffer in which the main thread builds outgoing frames. The counters are atomic; the
+// send buffer belongs to the main thread; Init and the destructor to the owner's thread.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/platform/completion_port.h"
+#include "framework/runtime/loop/thread.h"
+
+namespace Talvik {
+
+class SHandle;
+class SOverlapped;
+
+// The owner of a connection handle: workers hand it every completion of its handles.
+class SNet {
+  public:
+    SNet() = default;
+    SNet(const SNet&) = delete;
+    SNet& operator=(const SNet&) = delete;
+    virtual ~SNet() = default;
+    virtual void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
+                                    SOverlapped* record) = 0;
+};
+
+class NetHelper;
+
+// One completion worker.
+class NetMainThread : public Thread {
+  public:
+    explicit NetMainThread(platform::CompletionPort* port) : port_(port) {}
+    void Run() override;
+
+  private:
+    platform::CompletionPort* port_;
+};
+
+class NetHelper {
+  public:
+    static constexpr uint32_t kSendBufferSize = 0x100000;
+    static constexpr int kMaxPendingSends = 100000;
+    // A link whose peer leaves this much output unread is disconnected.
+    static constexpr uint64_t kDefaultSendQueueLimit = 64ull << 20;
+    // Keep-alive: the first probe after 7 s of silence, then one a second.
+    static constexpr int kKeepAliveIdleSeconds = 7;
+    static constexpr int kKeepAliveIntervalSeconds = 1;
+    static constexpr int kKeepAliveProbes = 10;
+
+    NetHelper();
+    // Stops the workers after every completion queued before.
+    ~NetHelper();
+    NetHelper(const NetHelper&) = delete;
+    NetHelper& operator=(const NetHelper&) = delete;
+
+    // Opens the port and starts the workers (twice the processors when 0). Once.
+    void Init(int workers = 0);
+    bool IsInit() const { return !workers_.empty(); }
+    // Ends and joins the workers after every completion queued before; the owner's thread,
+    // once links and listeners are closed. The destructor does it when nobody did.
+    void Stop();
+
+    platform::CompletionPort& Port() { return port_; }
+    // Main thread only: frames are built here and handed on before the builder returns.
+    char* GetSendBuffer() { return sendBuffer_.get(); }
+
+    // Waits, in 1 ms steps, while more than kMaxPendingSends sends are pending, then
+    // counts n more. Callers hold no lock while they call it.
+    void AddSendIO(int n = 1);
+    void DelSendIO(int n = 1) { pendingSends_.fetch_sub(n, std::memory_order_relaxed); }
+    int PendingSends() const { return pendingSends_.load(std::memory_order_relaxed); }
+
+    // Ids start at 1 and skip 0 when the counter wraps.
+    unsigned int NewHandleId();
+    void SetNextHandleIdForTest(unsigned int next) { handleId_.store(next); }
+
+    uint64_t SendQueueLimit() const { return sendQueueLimit_.load(std::memory_order_relaxed); }
+    void SetSendQueueLimit(uint64_t bytes) { sendQueueLimit_.store(bytes); }
+
+    // Clears the workers' running flags without waking them. Nothing calls it.
+    void ClearRunAll();
+
+    // Keep-alive, no delay, address reuse: every outgoing and listening socket.
+    static void SetStandardOptions(int fd);
+
+  private:
+    platform::CompletionPort port_;
+    std::atomic<int> pendingSends_{0};
+    std::vector<std::unique_ptr<NetMainThread>> workers_;
+    std::atomic<unsigned int> handleId_{0};
+    std::atomic<uint64_t> sendQueueLimit_{kDefaultSendQueueLimit};
+    std::unique_ptr<char[]> sendBuffer_;
+};
+
+}  // namespace Talvik
