@@ -15,10 +15,6 @@ constexpr int kSecondsPerDay = 86400;
 constexpr int kSecondsPerWeek = 7 * kSecondsPerDay;
 constexpr size_t kTextSize = 100;
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

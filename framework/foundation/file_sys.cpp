@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 // Owns one open file descriptor.
 class FileDescriptor {
   public:

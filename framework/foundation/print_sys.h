@@ -5,6 +5,7 @@
 // Any thread; each thread formats into its own buffer.
 
 #include "framework/foundation/data.h"
+#include "framework/foundation/singleton.h"
 
 namespace Talvik {
 
@@ -24,5 +25,10 @@ class PrintSys {
     // The display form of a value, taken verbatim (not as a format).
     void Print(const Data& value);
 };
+
+// The process's printer, SSingleton<PrintSys>.
+inline PrintSys* Printer() {
+    return SSingleton<PrintSys>::Instance();
+}
 
 }  // namespace Talvik

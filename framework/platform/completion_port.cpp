@@ -55,10 +55,10 @@ class WorkerScope {
 }  // namespace
 
 CompletionPort::CompletionPort() {
-    for (auto& error : fail_next_) {
+    for (auto& error : failNext_) {
         error.store(0);
     }
-    for (auto& left : fail_left_) {
+    for (auto& left : failLeft_) {
         left.store(0);
     }
 }
@@ -227,10 +227,10 @@ void CompletionPort::Service(uint64_t token, std::vector<Completion>* done) {
 
 void CompletionPort::Deliver(const Completion& completion) {
     uint32_t bit = 1u << static_cast<uint32_t>(completion.record->kind);
-    if ((hold_mask_.load() & bit) != 0) {
-        std::lock_guard<std::mutex> lock(held_mutex_);
+    if ((holdMask_.load() & bit) != 0) {
+        std::lock_guard<std::mutex> lock(heldMutex_);
         held_.push_back(completion);
-        held_changed_.notify_all();
+        heldChanged_.notify_all();
         return;
     }
     callback_(completion.ok, completion.bytes, completion.handle, completion.record);
@@ -326,7 +326,7 @@ void CompletionPort::RunSends(Channel* channel, std::vector<Completion>* done) {
         }
         record->sent += static_cast<uint32_t>(sent);
         if (record->sent < record->length) {
-            partial_writes_.fetch_add(1);
+            partialWrites_.fetch_add(1);
             continue;  // the rest goes when the kernel takes more
         }
         channel->sends.Pop();
@@ -477,9 +477,9 @@ int CompletionPort::PostSend(IoHandle* handle, IoRecord* record, bool* doneAtOnc
         if (channel == nullptr) {
             return EBADF;
         }
-        if (record_sent_.load()) {
-            std::lock_guard<std::mutex> sent_lock(sent_mutex_);
-            sent_lengths_.push_back(record->length);
+        if (recordSent_.load()) {
+            std::lock_guard<std::mutex> sent_lock(sentMutex_);
+            sentLengths_.push_back(record->length);
         }
         record->kind = IoKind::kSend;
         record->sent = 0;
@@ -646,27 +646,27 @@ int CompletionPort::PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32
 }
 
 int CompletionPort::TakeInjectedFailure(IoKind kind) {
-    auto& left = fail_left_[static_cast<int>(kind)];
+    auto& left = failLeft_[static_cast<int>(kind)];
     int n = left.load(std::memory_order_relaxed);
     while (n > 0) {
         if (left.compare_exchange_weak(n, n - 1))
-            return fail_next_[static_cast<int>(kind)].load();
+            return failNext_[static_cast<int>(kind)].load();
     }
     return 0;
 }
 
 void CompletionPort::FailNextPostForTest(IoKind kind, int error, int times) {
-    fail_next_[static_cast<int>(kind)].store(error);
-    fail_left_[static_cast<int>(kind)].store(error != 0 && times > 0 ? times : 0);
+    failNext_[static_cast<int>(kind)].store(error);
+    failLeft_[static_cast<int>(kind)].store(error != 0 && times > 0 ? times : 0);
 }
 
 void CompletionPort::FailNextSendCallForTest(int error) {
-    fail_next_send_call_.store(error);
+    failNextSendCall_.store(error);
 }
 
 ssize_t CompletionPort::SendOnce(int fd, const char* bytes, uint32_t n) {
-    if (fail_next_send_call_.load(std::memory_order_relaxed) != 0) {
-        if (int error = fail_next_send_call_.exchange(0)) {
+    if (failNextSendCall_.load(std::memory_order_relaxed) != 0) {
+        if (int error = failNextSendCall_.exchange(0)) {
             errno = error;
             return -1;
         }
@@ -675,34 +675,34 @@ ssize_t CompletionPort::SendOnce(int fd, const char* bytes, uint32_t n) {
 }
 
 void CompletionPort::HoldCompletionsForTest(IoKind kind) {
-    hold_mask_.fetch_or(1u << static_cast<uint32_t>(kind));
+    holdMask_.fetch_or(1u << static_cast<uint32_t>(kind));
 }
 
 bool CompletionPort::WaitHeldForTest(size_t count, int timeout_ms) {
-    std::unique_lock<std::mutex> lock(held_mutex_);
-    return held_changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+    std::unique_lock<std::mutex> lock(heldMutex_);
+    return heldChanged_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                                   [&] { return held_.size() >= count; });
 }
 
 void CompletionPort::ReleaseHeldForTest() {
     std::vector<Completion> held;
     {
-        std::lock_guard<std::mutex> lock(held_mutex_);
-        hold_mask_.store(0);
+        std::lock_guard<std::mutex> lock(heldMutex_);
+        holdMask_.store(0);
         held.swap(held_);
     }
     queue_.PushAll(held);
 }
 
 void CompletionPort::RecordSendsForTest() {
-    std::lock_guard<std::mutex> lock(sent_mutex_);
-    sent_lengths_.clear();
-    record_sent_.store(true);
+    std::lock_guard<std::mutex> lock(sentMutex_);
+    sentLengths_.clear();
+    recordSent_.store(true);
 }
 
 std::vector<uint32_t> CompletionPort::TakeSentLengthsForTest() {
-    std::lock_guard<std::mutex> lock(sent_mutex_);
-    return std::exchange(sent_lengths_, {});
+    std::lock_guard<std::mutex> lock(sentMutex_);
+    return std::exchange(sentLengths_, {});
 }
 
 }  // namespace Talvik::platform

@@ -110,7 +110,7 @@ class CompletionPort {
     void RecordSendsForTest();
     std::vector<uint32_t> TakeSentLengthsForTest();
     // send() calls that took only part of what was offered.
-    uint64_t PartialWritesForTest() const { return partial_writes_.load(); }
+    uint64_t PartialWritesForTest() const { return partialWrites_.load(); }
 
   private:
     // Completions a worker takes from the queue at once.
@@ -150,17 +150,17 @@ class CompletionPort {
     ChannelTable channels_;
     std::vector<std::thread> workers_;  // owner's thread only
 
-    std::atomic<int> fail_next_[kIoKindCount];
-    std::atomic<int> fail_left_[kIoKindCount];
-    std::atomic<int> fail_next_send_call_{0};
-    std::atomic<uint32_t> hold_mask_{0};
-    std::mutex held_mutex_;
-    std::condition_variable held_changed_;
-    std::vector<Completion> held_;  // guarded by held_mutex_
-    std::mutex sent_mutex_;
-    std::atomic<bool> record_sent_{false};
-    std::vector<uint32_t> sent_lengths_;  // guarded by sent_mutex_
-    std::atomic<uint64_t> partial_writes_{0};
+    std::atomic<int> failNext_[kIoKindCount];
+    std::atomic<int> failLeft_[kIoKindCount];
+    std::atomic<int> failNextSendCall_{0};
+    std::atomic<uint32_t> holdMask_{0};
+    std::mutex heldMutex_;
+    std::condition_variable heldChanged_;
+    std::vector<Completion> held_;  // guarded by heldMutex_
+    std::mutex sentMutex_;
+    std::atomic<bool> recordSent_{false};
+    std::vector<uint32_t> sentLengths_;  // guarded by sentMutex_
+    std::atomic<uint64_t> partialWrites_{0};
 };
 
 }  // namespace Talvik::platform

@@ -92,7 +92,7 @@ XlsmValue XlsmSheet::Cell(size_t row, size_t column) const {
 }
 
 std::string XlsmSheet::CellReference(size_t row, size_t column) const {
-    return XlsmCellName(first_column_ + static_cast<uint32_t>(column), rows_[row].sheet_row);
+    return XlsmCellName(firstColumn_ + static_cast<uint32_t>(column), rows_[row].sheet_row);
 }
 
 XlsmError XlsmSheet::CellError(size_t row, size_t column, std::string_view what) const {

@@ -92,7 +92,7 @@ class XlsmSheet {
 
     std::string file_;
     std::string sheet_;
-    uint32_t first_column_ = 0;  // sheet column of column 0
+    uint32_t firstColumn_ = 0;  // sheet column of column 0
     std::vector<std::string> names_;
     std::vector<XlsmColumnKind> kinds_;
     std::vector<Row> rows_;

@@ -49,7 +49,7 @@ XlsmSheetBuilder::XlsmSheetBuilder(XlsmSheet* sheet, std::string_view file,
                                    Utf8ToGbk* converter, const XlsmOptions& options)
     : sheet_(sheet),
       problems_(std::move(shared.problems)),
-      shared_count_(shared.texts.size()),
+      sharedCount_(shared.texts.size()),
       converter_(converter),
       options_(options) {
     sheet_->file_ = file;
@@ -149,10 +149,10 @@ bool XlsmSheetBuilder::ReadRow(const tinyxml2::XMLElement* row, uint32_t sheet_r
 }
 
 void XlsmSheetBuilder::KeepRow(uint32_t sheet_row) {
-    min_column_ = std::min(min_column_, pending_.front().column);
-    max_column_ = std::max(max_column_, pending_.back().column);
-    if (options_.header_row && !have_header_) {
-        have_header_ = true;
+    minColumn_ = std::min(minColumn_, pending_.front().column);
+    maxColumn_ = std::max(maxColumn_, pending_.back().column);
+    if (options_.header_row && !haveHeader_) {
+        haveHeader_ = true;
         header_ = pending_;
         return;
     }
@@ -225,7 +225,7 @@ bool XlsmSheetBuilder::ReadCell(const tinyxml2::XMLElement* cell, uint32_t sheet
     }
     if (type == "s") {
         uint64_t index = 0;
-        if (!ParseIndex(text, &index) || index >= shared_count_) {
+        if (!ParseIndex(text, &index) || index >= sharedCount_) {
             Fail(sheet_row, column, XlsmQuote("shared string \"", text, "\" does not exist"),
                  error);
             return false;
@@ -267,11 +267,11 @@ bool XlsmSheetBuilder::ReadCell(const tinyxml2::XMLElement* cell, uint32_t sheet
 }
 
 void XlsmSheetBuilder::Finish() {
-    if (!have_header_ && sheet_->rows_.empty())
+    if (!haveHeader_ && sheet_->rows_.empty())
         return;  // no columns at all
-    const uint32_t first = min_column_;
-    const size_t width = max_column_ - min_column_ + 1;
-    sheet_->first_column_ = first;
+    const uint32_t first = minColumn_;
+    const size_t width = maxColumn_ - minColumn_ + 1;
+    sheet_->firstColumn_ = first;
     sheet_->names_.resize(width);
     for (size_t i = 0; i < width; ++i) {
         char buffer[24];

@@ -50,15 +50,15 @@ class XlsmSheetBuilder {
 
     XlsmSheet* sheet_;
     std::vector<std::pair<size_t, std::string>> problems_;
-    size_t shared_count_;
+    size_t sharedCount_;
     Utf8ToGbk* converter_;
     XlsmOptions options_;
 
     std::vector<StoredCell> pending_;  // the cells of the row being read
     std::vector<StoredCell> header_;
-    bool have_header_ = false;
-    uint32_t min_column_ = UINT32_MAX;
-    uint32_t max_column_ = 0;
+    bool haveHeader_ = false;
+    uint32_t minColumn_ = UINT32_MAX;
+    uint32_t maxColumn_ = 0;
     std::string scratch_;
 };
 

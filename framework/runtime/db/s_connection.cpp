@@ -14,14 +14,6 @@
 
 namespace Talvik {
 
-namespace {
-
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
-}  // namespace
-
 SConnection::SConnection() = default;
 
 SConnection::~SConnection() {

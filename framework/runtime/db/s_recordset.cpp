@@ -10,14 +10,6 @@
 
 namespace Talvik {
 
-namespace {
-
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
-}  // namespace
-
 SRecordset::SRecordset(std::shared_ptr<RowCache> cursor) : cursor_(std::move(cursor)) {}
 
 RowCache& SRecordset::Open(const char* operation) {

@@ -15,10 +15,6 @@ namespace Talvik {
 
 namespace {
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 // Every registered function is called through this closure (upvalue 1: the function,
 // upvalue 2: its name). A C++ exception must not unwind through the Lua interpreter's
 // frames, which would leave the state inconsistent: it is caught here and raised again
@@ -65,7 +61,7 @@ void LuaSys::Close() {
     files_.clear();
     folders_.clear();
     functions_.clear();
-    call_base_ = 0;
+    callBase_ = 0;
 }
 
 void LuaSys::Attach(lua_State* state) {
@@ -170,7 +166,7 @@ void LuaSys::SwapWith(LuaSys& other) {
     files_.swap(other.files_);
     folders_.swap(other.folders_);
     functions_.swap(other.functions_);
-    std::swap(call_base_, other.call_base_);
+    std::swap(callBase_, other.callBase_);
 }
 
 void LuaSys::Register(const char* name, lua_CFunction function) {

@@ -91,7 +91,7 @@ class LuaSys {
     std::vector<std::string> files_;
     std::vector<std::string> folders_;
     std::map<std::string, lua_CFunction> functions_;
-    int call_base_ = 0;
+    int callBase_ = 0;
 };
 
 }  // namespace Talvik

@@ -15,10 +15,6 @@ namespace Talvik {
 
 namespace {
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 enum class Conversion {
     kDone,
     kOtherType,  // nil, functions, userdata, threads: the caller decides
@@ -183,7 +179,7 @@ void LuaSys::PushFunction(const char* name) {
         return;
     }
     EnsureRoom(state_, 1);
-    call_base_ = lua_gettop(state_);
+    callBase_ = lua_gettop(state_);
     if (name == nullptr) {
         lua_pushnil(state_);  // the call then fails as a call of nil does
     } else {
@@ -229,7 +225,7 @@ std::vector<Data> LuaSys::ExecFun(int results) {
     if (state_ == nullptr) {
         return list;
     }
-    const int base = call_base_;
+    const int base = callBase_;
     const int arguments = lua_gettop(state_) - base - 1;
     if (base < 0 || arguments < 0) {
         return list;  // no function pushed since the stack was last taken

@@ -12,14 +12,6 @@
 
 namespace Talvik {
 
-namespace {
-
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
-}  // namespace
-
 Thread::~Thread() {
     if (Joinable()) {
         ClearRun();

@@ -19,10 +19,6 @@ namespace Talvik {
 
 namespace {
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 void SleepOneMillisecond() {
     timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);

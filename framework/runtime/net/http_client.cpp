@@ -33,10 +33,6 @@ struct HttpRequest {
     int replyMilliseconds = 0;
 };
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 // Milliseconds on a clock that setting the wall clock cannot move.
 int64_t SteadyMilliseconds() {
     timespec now{};

@@ -17,10 +17,6 @@ namespace Talvik {
 
 namespace {
 
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
 bool WaitConnected(int fd, int milliseconds) {
     pollfd wait{fd, POLLOUT, 0};
     int ready = 0;

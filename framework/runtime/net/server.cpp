@@ -15,14 +15,6 @@
 
 namespace Talvik {
 
-namespace {
-
-PrintSys* Printer() {
-    return SSingleton<PrintSys>::Instance();
-}
-
-}  // namespace
-
 _Server::_Server()
     : _Server(SSingleton<NetHelper>::Instance(), SSingleton<SHandlePool>::Instance(),
               SSingleton<MsgSys>::Instance()) {}
