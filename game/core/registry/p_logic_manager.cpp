@@ -5,13 +5,27 @@
 #include "game/core/registry/logic_lists.h"
 
 PLogicManager::PLogicManager(Player* player) {
-    if (const LogicLists* lists = LogicLists::Installed())
+    const LogicLists* lists = LogicLists::Installed();
+    if (lists == nullptr)
+        return;
+    try {
         lists->RegisterPlayerLogics(*this, player);
+    } catch (...) {
+        // A refused registration throws out of the constructor, where no destructor
+        // runs: the modules made so far go here.
+        DeleteAll();
+        throw;
+    }
 }
 
 PLogicManager::~PLogicManager() {
+    DeleteAll();
+}
+
+void PLogicManager::DeleteAll() {
     for (auto& [number, logic] : logics_)
         delete logic;
+    logics_.clear();
 }
 
 void PLogicManager::Keep(PlayerLogic* logic) {

@@ -48,6 +48,7 @@ class PLogicManager {
   private:
     // Keeps a new module under its number. Requires: the number is free.
     void Keep(PlayerLogic* logic);
+    void DeleteAll();
 
     Map logics_;
 };
