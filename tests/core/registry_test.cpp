@@ -168,7 +168,7 @@ class DuplicateLists : public TestLogicLists {
     // A second class under the base information's number.
     class OtherBaseInfo : public korvath_test::RecordingModule<4> {
       public:
-        using RecordingModule::RecordingModule;
+        using Recording::Recording;
         LOGIC_CLASS_ID(OtherBaseInfo, PlayerLogic)
     };
     class OtherLogin : public TestLogin {};

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/foundation/data.h"
@@ -30,13 +31,16 @@ inline void Record(const std::string& name, const std::string& event,
     Events().push_back(name + "." + event + (detail.empty() ? "" : " " + detail));
 }
 
-// A player module that records every hook; GetData gives what the test set in data_.
-template <int Number>
-class RecordingModule : public PlayerLogic {
+// A player module of either branch that records every hook; GetData gives what the test
+// set in data_. Plain modules are named "m<number>", table modules "t<number>".
+template <int Number, class Branch>
+class Recording : public Branch {
   public:
-    explicit RecordingModule(Player* owner) : PlayerLogic(owner) {}
+    explicit Recording(Player* owner) : Branch(owner) {}
     int GetLogicId() const override { return Number; }
-    std::string GetName() const override { return "m" + std::to_string(Number); }
+    std::string GetName() const override {
+        return (std::is_base_of_v<TableLogic, Branch> ? "t" : "m") + std::to_string(Number);
+    }
     void DBRead(Talvik::Data& d) override {
         Record(GetName(), "DBRead", d.IsNil() ? "nil" : Talvik::SSerialize::ToString(d));
     }
@@ -53,31 +57,19 @@ class RecordingModule : public PlayerLogic {
 };
 
 template <int Number>
-class RecordingTable : public TableLogic {
-  public:
-    explicit RecordingTable(Player* owner) : TableLogic(owner) {}
-    int GetLogicId() const override { return Number; }
-    std::string GetName() const override { return "t" + std::to_string(Number); }
-    void DBRead(Talvik::Data& d) override {
-        Record(GetName(), "DBRead", d.IsNil() ? "nil" : Talvik::SSerialize::ToString(d));
-    }
-    void DBReadEmpty() override { Record(GetName(), "DBReadEmpty"); }
-    void OnMessage(int protocol, Talvik::Data& d) override {
-        Record(GetName(), "OnMessage",
-               std::to_string(protocol) + " " + Talvik::SSerialize::ToString(d));
-    }
-    Talvik::Data GetData() override { return data_; }
-    void OnOnline() override { Record(GetName(), "OnOnline"); }
-    void OnOffline() override { Record(GetName(), "OnOffline"); }
-    void GuanFu() override { Record(GetName(), "GuanFu"); }
+using RecordingModule = Recording<Number, PlayerLogic>;
 
-    Talvik::Data data_;
+template <int Number>
+class RecordingTable : public Recording<Number, TableLogic> {
+  public:
+    using Recording<Number, TableLogic>::Recording;
+    void DBReadEmpty() override { Record(this->GetName(), "DBReadEmpty"); }
 };
 
 // The modules, each with a class id of its own as every player module has.
 class TestBaseInfo : public RecordingModule<4> {
   public:
-    using RecordingModule::RecordingModule;
+    using Recording::Recording;
     LOGIC_CLASS_ID(TestBaseInfo, PlayerLogic)
 };
 class TestHeroTable : public RecordingTable<5> {
@@ -87,7 +79,7 @@ class TestHeroTable : public RecordingTable<5> {
 };
 class TestLevel : public RecordingModule<11> {
   public:
-    using RecordingModule::RecordingModule;
+    using Recording::Recording;
     LOGIC_CLASS_ID(TestLevel, PlayerLogic)
 };
 class TestMail : public RecordingTable<15> {
@@ -98,7 +90,7 @@ class TestMail : public RecordingTable<15> {
 // Never registered: a class the player does not have.
 class TestAbsent : public RecordingModule<20> {
   public:
-    using RecordingModule::RecordingModule;
+    using Recording::Recording;
     LOGIC_CLASS_ID(TestAbsent, PlayerLogic)
 };
 
