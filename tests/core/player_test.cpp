@@ -78,6 +78,25 @@ TEST(PlayerManagerRouting, AnotherKeyStillGoesToTheLogin) {
     EXPECT_EQ(Events(), (Strings{R"(login.OnMessage 16777222 3 {["x"]=1})"}));
 }
 
+// The test game with a manager under the number of the level module as well.
+class SharedNumberLists : public korvath_test::TestLogicLists {
+  public:
+    void RegisterManagers(MLogicManager& registry) const override {
+        TestLogicLists::RegisterManagers(registry);
+        registry.Register<korvath_test::RecordingManager<11>>();
+    }
+};
+
+TEST(PlayerOnMessage, AManagerTakesItsNumberBeforeThePlayersModule) {
+    SharedNumberLists lists;
+    TestGame game(&lists);
+    PlayerManager players;
+    LogIn(players);
+    Data d = Request();
+    players.OnClientMsg(kKey, 11, 6, d);
+    EXPECT_EQ(Events(), (Strings{R"(g11.OnMessage 1001 6 {["x"]=1})"}));
+}
+
 TEST(PlayerSetState, HooksRunOnceInOrder) {
     TestGame game;
     PlayerManager players;
