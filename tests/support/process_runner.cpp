@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace korvath_test {
 
@@ -30,6 +34,12 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+void CloseFd(int* fd) {
+    if (*fd >= 0)
+        close(*fd);
+    *fd = -1;
+}
+
 }  // namespace
 
 bool ProcessResult::ExitedWith(int code) const {
@@ -40,23 +50,24 @@ int ProcessResult::Signal() const {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-ProcessResult RunProcess(const std::string& program, const std::string& workdir,
-                         const ProcessOptions& options) {
-    ProcessResult result;
+ChildProcess::ChildProcess(const std::string& program, const std::string& workdir,
+                           rlim_t fileSizeLimit) {
+    // A child that ends without reading its input must not end the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0)
-        return result;
+        return;
     if (pipe2(output, O_CLOEXEC) != 0) {
         close(input[0]);
         close(input[1]);
-        return result;
+        return;
     }
     // Everything the child needs is ready before the fork: after it, the child makes
     // only async-signal-safe calls.
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const rlimit noCore{0, 0};
-    const rlimit fileSize{options.fileSizeLimit, options.fileSizeLimit};
+    const rlimit fileSize{fileSizeLimit, fileSizeLimit};
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -64,10 +75,12 @@ ProcessResult RunProcess(const std::string& program, const std::string& workdir,
         dup2(output[1], STDOUT_FILENO);
         dup2(output[1], STDERR_FILENO);
         setrlimit(RLIMIT_CORE, &noCore);
-        if (options.fileSizeLimit != RLIM_INFINITY) {
+        if (fileSizeLimit != RLIM_INFINITY) {
             signal(SIGXFSZ, SIG_IGN);
             setrlimit(RLIMIT_FSIZE, &fileSize);
         }
+        // The test ignores SIGPIPE; the program starts with the default, as under a shell.
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(workdir.c_str()) == 0)
             execv(program.c_str(), argv);
         _exit(127);
@@ -77,40 +90,126 @@ ProcessResult RunProcess(const std::string& program, const std::string& workdir,
     if (pid < 0) {
         close(input[1]);
         close(output[0]);
-        return result;
+        return;
     }
+    pid_ = pid;
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    input_ = input[1];
+    outputFd_ = output[0];
+}
 
-    // A child that ends without reading its input must not end the test with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    WriteAll(input[1], options.input);
-    close(input[1]);
+ChildProcess::~ChildProcess() {
+    CloseFd(&input_);
+    CloseFd(&outputFd_);
+    CloseFd(&pidfd_);
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
 
-    const int64_t deadline = MonotonicMs() + int64_t{options.timeoutSeconds} * 1000;
-    char buffer[4096];
+void ChildProcess::Write(const std::string& text) {
+    if (input_ >= 0)
+        WriteAll(input_, text);
+}
+
+void ChildProcess::CloseInput() {
+    CloseFd(&input_);
+}
+
+void ChildProcess::CloseOutput() {
+    CloseFd(&outputFd_);
+}
+
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0)
+        kill(pid_, signal);
+}
+
+bool ChildProcess::ReadFor(int milliseconds) {
+    if (outputFd_ < 0)
+        return false;
+    const int64_t deadline = MonotonicMs() + milliseconds;
     for (;;) {
         const int64_t left = deadline - MonotonicMs();
-        if (left <= 0) {
-            result.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd ready{output[0], POLLIN, 0};
+        if (left < 0)
+            return true;
+        pollfd ready{outputFd_, POLLIN, 0};
         const int n = poll(&ready, 1, static_cast<int>(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            continue;
-        const ssize_t got = read(output[0], buffer, sizeof buffer);
+            return true;
+        char buffer[4096];
+        const ssize_t got = read(outputFd_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0) {
+            CloseFd(&outputFd_);
+            return false;
+        }
+        output_.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, int timeoutSeconds) {
+    const int64_t deadline = MonotonicMs() + int64_t{timeoutSeconds} * 1000;
+    while (output_.find(text) == std::string::npos) {
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0 || !ReadFor(static_cast<int>(left < 100 ? left : 100)))
+            return output_.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+bool ChildProcess::ReapBy(int64_t deadline, int* status) {
+    for (;;) {
+        const pid_t done = waitpid(pid_, status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno != EINTR))
+            return true;
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0)
+            return false;
+        // The pidfd turns readable when the child ends; without one, look again shortly.
+        pollfd ended{pidfd_, POLLIN, 0};
+        poll(&ended, pidfd_ >= 0 ? 1 : 0,
+             static_cast<int>(pidfd_ >= 0 ? left : std::min<int64_t>(left, 10)));
+    }
+}
+
+ProcessResult ChildProcess::Wait(int timeoutSeconds) {
+    ProcessResult result;
+    CloseFd(&input_);
+    const int64_t deadline = MonotonicMs() + int64_t{timeoutSeconds} * 1000;
+    // The output ends when the child does, unless the test has closed it.
+    while (outputFd_ >= 0) {
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0)
             break;
-        result.output.append(buffer, static_cast<size_t>(got));
+        ReadFor(static_cast<int>(std::min<int64_t>(left, 1000)));
     }
-    close(output[0]);
-    while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
+    if (pid_ > 0) {
+        if (!ReapBy(deadline, &result.status)) {
+            result.timedOut = true;
+            kill(pid_, SIGKILL);
+            while (waitpid(pid_, &result.status, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid_ = -1;
     }
+    CloseFd(&pidfd_);
+    result.output = output_;
     return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::string& workdir,
+                         const ProcessOptions& options) {
+    ChildProcess child(program, workdir, options.fileSizeLimit);
+    child.Write(options.input);
+    child.CloseInput();
+    return child.Wait(options.timeoutSeconds);
 }
 
 std::string ProgramPath(const char* name) {
