@@ -134,6 +134,7 @@ TEST(HttpFraming, ARequestCompletesWithItsLastByte) {
     // A chunked request is complete as soon as its last chunk's "0\r\n" is in.
     const std::string chunked = kChunked.substr(0, kChunked.size() - 2);
     for (const std::string& request : {kPost, chunked}) {
+        SCOPED_TRACE(request);
         uint32_t searched = 0;
         std::string buffer;
         for (size_t i = 0; i + 1 < request.size(); ++i) {
