@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the ThreadSanitizer configuration and runs the threaded tests
+# Builds the ThreadSanitizer configuration (the tsan preset) and runs the threaded tests
 # under it: every test labelled "threaded" (the runtime's loop and network folders, the
 # completion port; see tests/CMakeLists.txt).
 # Extra arguments go to ctest (for example -R MainThread).
@@ -8,8 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${KORVATH_TSAN_BUILD:-build/tsan}
 jobs=${KORVATH_JOBS:-$(nproc)}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_SANITIZE=thread \
-    -DKORVATH_BUILD_BENCH=OFF >/dev/null
+cmake --preset tsan -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs" --target threaded_tests
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 cd "$build"
