@@ -1,8 +1,8 @@
 #include "support/output_capture.h"
 
+#include "framework/foundation/console_writer.h"
 #include "framework/foundation/ri_zhi.h"
 #include "framework/foundation/singleton.h"
-#include "framework/foundation/console_writer.h"
 
 namespace korvath_test {
 

@@ -26,7 +26,9 @@ KongZhiTai::KongZhiTai() : KongZhiTai(0, nullptr) {}
 
 KongZhiTai::KongZhiTai(int inputFd, MsgSys* queue)
     : writer_(*SSingleton<ConsoleWriter>::Instance()),
-      inputFd_(inputFd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), queue_(queue) {
+      inputFd_(inputFd),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      queue_(queue) {
     AddCommand("help", "列出所有命令", this, &KongZhiTai::OnHelp, 0);
     AddCommand("cls", "清除显示", this, &KongZhiTai::OnCls, 0);
     AddCommand("settitle", "设置标题", this, &KongZhiTai::OnSetTitle, 1);
