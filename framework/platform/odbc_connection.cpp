@@ -80,4 +80,25 @@ void OdbcConnection::Unregister(OdbcStatement* statement) {
                       statements_.end());
 }
 
+void OdbcConnection::MakeWayFor(OdbcStatement* next) {
+    // A copy: a yielding owner reads its own statement only, but the list must not move
+    // under the loop whatever it does.
+    const std::vector<OdbcStatement*> statements = statements_;
+    for (OdbcStatement* statement : statements) {
+        if (statement != next && statement->CursorOpen())
+            statement->Yield();
+    }
+}
+
+void OdbcConnection::CheckSingleActiveForTest(const OdbcStatement* next) const {
+    if (!refuseSecondForTest_)
+        return;
+    for (const OdbcStatement* statement : statements_) {
+        if (statement != next && statement->CursorOpen())
+            throw OdbcError(
+                {"ODBC: the statement failed", "[24000] [FreeTDS][SQL Server]Invalid cursor state"},
+                "24000");
+    }
+}
+
 }  // namespace Talvik::platform

@@ -26,6 +26,7 @@ class OdbcSource : public DbSource {
     bool InTransaction() const override;
     void BeginTransaction() override;
     void EndTransaction(bool commit) override;
+    void RefuseSecondActiveStatementForTest(bool on) override;
 
   private:
     std::shared_ptr<platform::OdbcConnection> connection_;

@@ -57,6 +57,9 @@ class DbSource {
     virtual bool InTransaction() const = 0;
     virtual void BeginTransaction() = 0;
     virtual void EndTransaction(bool commit) = 0;
+    // See SConnection::RefuseSecondActiveStatementForTest; a source without statements
+    // in flight ignores it.
+    virtual void RefuseSecondActiveStatementForTest(bool on) { (void)on; }
 };
 
 }  // namespace Talvik
