@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "framework/platform/odbc_statement.h"
 #include "framework/platform/odbc_text.h"
@@ -34,6 +35,11 @@ void OdbcConnection::Connect(const std::string& text, int loginTimeoutSeconds) {
     dbc_.Check(ret, "ODBC: cannot connect to the data source");
     connected_ = true;
     autoCommit_ = true;
+    SQLCHAR name[64] = {};
+    SQLSMALLINT length = 0;
+    anyTypeInAnyColumn_ =
+        SQL_SUCCEEDED(SQLGetInfo(dbc_.Get(), SQL_DBMS_NAME, name, sizeof name, &length)) &&
+        std::string_view(reinterpret_cast<const char*>(name)).starts_with("SQLite");
 }
 
 void OdbcConnection::Disconnect() {

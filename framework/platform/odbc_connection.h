@@ -29,6 +29,9 @@ class OdbcConnection {
     // OdbcError, whose lines never quote the connection text.
     void Connect(const std::string& text, int loginTimeoutSeconds);
     bool IsConnected() const { return connected_; }
+    // true for a database that keeps any value in any column whatever its declared type
+    // (SQLite): its number and time columns are read as the text of what was stored.
+    bool KeepsAnyTypeInAnyColumn() const { return anyTypeInAnyColumn_; }
     // Rolls back an open transaction, releases every statement still open, disconnects.
     void Disconnect();
 
@@ -58,6 +61,7 @@ class OdbcConnection {
     OdbcHandle env_;
     OdbcHandle dbc_;
     bool connected_ = false;
+    bool anyTypeInAnyColumn_ = false;
     bool autoCommit_ = true;
     std::vector<OdbcStatement*> statements_;
     bool refuseSecondForTest_ = false;

@@ -159,6 +159,12 @@ void OdbcStatement::Describe() {
                                                  static_cast<size_t>(nameLength)));
         column.sqlType = type;
         column.fetch = OdbcFetchFor(type);
+        if (connection_->KeepsAnyTypeInAnyColumn()) {
+            if (column.fetch == OdbcFetch::Integer || column.fetch == OdbcFetch::Real)
+                column.fetch = OdbcFetch::NumberText;
+            else if (column.fetch == OdbcFetch::Timestamp)
+                column.fetch = OdbcFetch::TimeText;
+        }
         columns_.push_back(std::move(column));
     }
     // A statement without columns (an insert, an update) has no rows to wait for: free

@@ -17,8 +17,11 @@ namespace Talvik::platform {
 
 class OdbcConnection;
 
-// How a column's values are read.
-enum class OdbcFetch { Integer, Real, Text, Timestamp };
+// How a column's values are read. NumberText and TimeText: a number or time column of a
+// database that keeps any value in any column, read as the text of what was stored
+// (the driver's own integer and date readings would turn 2.5 into 2 and an unreadable
+// date into NULL).
+enum class OdbcFetch { Integer, Real, Text, Timestamp, NumberText, TimeText };
 
 struct OdbcColumn {
     std::string name;  // GBK

@@ -152,6 +152,12 @@ class OdbcRowSource : public RowSource {
                 cell->type = DbCell::Type::Time;
                 break;
             }
+            case OdbcFetch::NumberText:
+            case OdbcFetch::TimeText:
+                present = statement_->GetText(column, &cell->text);
+                if (present)
+                    DbCellFromStoredText(fetch == OdbcFetch::TimeText, cell);
+                break;
         }
         if (!present)
             cell->type = DbCell::Type::Null;

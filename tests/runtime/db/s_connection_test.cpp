@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,73 @@ TEST_F(SConnectionTest, ValuesThatDoNotConvertAndUnknownColumnsAreDbErrors) {
     EXPECT_NE(ExpectDbError([&] { rows.ToNumber<int>("name"); }).find("Alice"), std::string::npos);
     EXPECT_NE(ExpectDbError([&] { rows.ToTime("note"); }).find("note"), std::string::npos);
     EXPECT_NE(ExpectDbError([&] { rows.ToString("missing"); }).find("missing"), std::string::npos);
+}
+
+// SQLite keeps what was stored whatever the column's declared type: such a value
+// converts as its text does, not as the driver's integer or date reading of it.
+TEST_F(SConnectionTest, StoredValuesConvertByWhatWasStoredNotByTheDeclaredType) {
+    struct Case {
+        const char* declared;
+        const char* stored;
+        const char* text;
+        std::optional<int64_t> number;  // none: the conversion fails
+    };
+    const Case cases[] = {
+        {"integer", "2.5", "2.5", 2},
+        {"integer", "3.5", "3.5", 4},
+        {"integer", "'12abc'", "12abc", std::nullopt},
+        {"integer", "-7", "-7", -7},
+        {"integer", "9223372036854775807", "9223372036854775807", INT64_MAX},
+        {"integer", "NULL", "", 0},
+        {"double", "'x1'", "x1", std::nullopt},
+        {"double", "-2.5", "-2.5", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.declared) + " holding " + c.stored);
+        db_.Exec("drop table if exists stored");
+        db_.Exec((std::string("create table stored(v ") + c.declared + ")").c_str());
+        db_.Exec((std::string("insert into stored values(") + c.stored + ")").c_str());
+        SRecordset rows = db_.Exec("select v from stored");
+        EXPECT_EQ(rows.GetType(0), 1);
+        EXPECT_EQ(rows.ToString("v"), c.text);
+        if (c.number) {
+            EXPECT_EQ(rows.ToNumber<int64_t>("v"), *c.number);
+            EXPECT_EQ(DataText(rows.GetRowData()), "{v=" + std::to_string(*c.number) + "}");
+        } else {
+            ExpectDbError([&] { rows.ToNumber<int64_t>("v"); });
+            ExpectDbError([&] { rows.GetRowData(); });
+        }
+    }
+}
+
+TEST_F(SConnectionTest, StoredTimesConvertByWhatWasStored) {
+    struct Case {
+        const char* stored;
+        const char* time;  // null: the conversion fails
+    };
+    const Case cases[] = {
+        {"'garbage'", nullptr},
+        {"'2015-03-07 08:05:09.750'", "2015-03-07 08:05:09"},
+        {"'2015-03-07'", "2015-03-07 00:00:00"},
+        {"'2015-03-07T08:05'", "2015-03-07 08:05:00"},
+        {"NULL", kNow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db_.Exec("drop table if exists stored");
+        db_.Exec("create table stored(t datetime)");
+        db_.Exec((std::string("insert into stored values(") + c.stored + ")").c_str());
+        SRecordset rows = db_.Exec("select t from stored");
+        EXPECT_EQ(rows.GetType(0), 2);
+        if (c.time != nullptr) {
+            EXPECT_EQ(Talvik::Date::SYSTEMTIME_String(rows.ToTime("t")), c.time);
+            EXPECT_EQ(DataText(rows.GetRowData()), std::string("{t=\"") + c.time + "\"}");
+        } else {
+            ExpectDbError([&] { rows.ToTime("t"); });
+            ExpectDbError([&] { rows.GetRowData(); });
+            EXPECT_EQ(rows.ToString("t"), "garbage");
+        }
+    }
 }
 
 TEST_F(SConnectionTest, ColumnsHaveNamesAndKinds) {
