@@ -32,8 +32,11 @@ class RowSource {
     virtual bool IsOpen() const = 0;
     // Reads the next row into cells, one per column; false at the end. Throws DbError.
     virtual bool Fetch(std::vector<DbCell>* cells) = 0;
-    // Back before the first row. Throws DbError.
+    // Back before the first row: a scrollable source moves there; a forward-only one
+    // runs its statement again. Throws DbError.
     virtual void Rewind() = 0;
+    // true when Rewind only moves (the rows are in memory).
+    virtual bool Scrollable() const { return false; }
     virtual void Close() = 0;
     // Where the current row's cell of the column lives, for messages about its value
     // ("Hero_E.xlsm: sheet \"Sheet1\", cell C7"); "" when the source has no such place.

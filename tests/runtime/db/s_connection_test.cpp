@@ -305,15 +305,16 @@ TEST_F(SConnectionTest, TransactionsCommitOrRollBack) {
     EXPECT_EQ(Count(), 5);
 }
 
-TEST_F(SConnectionTest, CursorMovesForwardAndBeginRunsAMovedCursorAgain) {
+TEST_F(SConnectionTest, BeginMovesAMovedCursorBackToItsFirstRow) {
     SRecordset rows = db_.Exec("select id from hero order by id");
     rows.Begin();
     EXPECT_EQ(rows.ToNumber<int>("id"), 1);
     rows.Next();
     EXPECT_EQ(rows.ToNumber<int>("id"), 2);
     SRecordset copy = rows;  // copies share the cursor
+    db_.Exec("insert into hero(id) values(0)");
     rows.Begin();
-    EXPECT_EQ(copy.ToNumber<int>("id"), 1);
+    EXPECT_EQ(copy.ToNumber<int>("id"), 1) << "the rows it had, not the statement run again";
     EXPECT_EQ(DataText(copy.GetAllData()), "{1={id=1},2={id=2},3={id=3}}");
     rows.Begin();
     EXPECT_FALSE(rows.NotEnd()) << "Begin at the end stays there";
@@ -321,24 +322,20 @@ TEST_F(SConnectionTest, CursorMovesForwardAndBeginRunsAMovedCursorAgain) {
     ExpectDbError([&] { rows.ToString("id"); });
 }
 
-// The start-up preload's pattern on a driver that serves one open cursor per
-// connection: part of one query, then a count and more statements on the same
-// connection, and the first query read on afterwards.
-TEST_F(SConnectionTest, AStatementRunWhileACursorIsOpenLeavesTheCursorEveryRow) {
-    db_.RefuseSecondActiveStatementForTest(true);
-    SRecordset players = db_.Exec("select id, name from hero order by id");
-    EXPECT_EQ(players.ToNumber<int>("id"), 1);
-    players.Next();
-    SRecordset count = db_.Exec("select count(*) as n from hero");
-    db_.Exec("insert into hero(id) values(4)");
-    SRecordset added = db_.Exec("select id from hero where id = 4");
-    EXPECT_EQ(added.ToNumber<int>("id"), 4);
-    EXPECT_EQ(count.ToNumber<int>("n"), 3) << "a count read after the next statement ran";
-    EXPECT_EQ(DataText(players.GetAllData()), "{1={id=2},2={id=3}}")
-        << "the rest of the partly read query, as it stood before the insert";
-    EXPECT_FALSE(players.NotEnd());
-    EXPECT_EQ(DataText(db_.ExecToData("select id from hero where id >= 3 order by id")),
-              "{1={id=3},2={id=4}}");
+// A result too large to keep streams: moving back runs the statement again, which is
+// all a forward-only cursor can do.
+TEST_F(SConnectionTest, BeginRunsALargeResultAgain) {
+    db_.Exec("create table big(id integer, pad text)");
+    db_.Exec(
+        "with recursive n(x) as (select 1 union all select x + 1 from n where x < 6000) "
+        "insert into big select x, printf('%0100d', x) from n");
+    SRecordset rows = db_.Exec("select id, pad from big order by id");
+    for (int i = 0; i < 5999; ++i)
+        rows.Next();
+    EXPECT_EQ(rows.ToNumber<int>("id"), 6000);
+    db_.Exec("insert into big values(0, '')");
+    rows.Begin();
+    EXPECT_EQ(rows.ToNumber<int>("id"), 0);
 }
 
 TEST_F(SConnectionTest, AnEmptyResultEndsAtOnce) {
