@@ -1,8 +1,8 @@
 #pragma once
 // One executed ODBC statement and its forward cursor: the result's columns, fetching,
 // and reading each column of the current row once in the C type that fits its SQL
-// type. One thread; the statement keeps its connection alive, and the connection's
-// disconnect releases the statement.
+// type. One thread, no lock; the statement keeps its connection alive, and the
+// connection's disconnect releases the statement.
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // The cursor's state, shared by every copy of one SRecordset: the row source and the
 // current row, read whole from the source right after each move (a driver may refuse
 // a second read of a column), so every reader serves from here. Finds columns by name.
-// Main thread only.
+// Main thread only; no lock.
 //
 // A database statement's cursor is forward-only, so to move back to its first row the
 // cache keeps the rows passed, up to kKeptBytes; a result larger than that is not

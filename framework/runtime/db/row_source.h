@@ -1,7 +1,7 @@
 #pragma once
 // What the cursor (SRecordset) reads its rows from: a database statement or a workbook
 // sheet. A source names its columns with their kinds and delivers one row at a time,
-// every column once, into the cursor's row cache. Main thread only.
+// every column once, into the cursor's row cache. Main thread only; no lock.
 
 #include <memory>
 #include <string>

@@ -1,7 +1,8 @@
 #pragma once
 // One connection to a data source: the game database over ODBC, or a workbook. Opens,
-// runs statements into SRecordset cursors, and keeps transactions. Main thread only;
-// the game database is SSingleton<SConnection>, the workbooks SSingleton<SConnection,1>.
+// runs statements into SRecordset cursors, and keeps transactions. Main thread only,
+// no lock; the game database is SSingleton<SConnection>, the workbooks
+// SSingleton<SConnection,1>.
 //
 // Failures of the source are printed and thrown as DbError ("DB Error"); misuse raises
 // SASSERT. The connection text holds the password and is never printed or logged.
