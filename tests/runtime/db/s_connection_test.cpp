@@ -333,9 +333,33 @@ TEST_F(SConnectionTest, BeginRunsALargeResultAgain) {
     for (int i = 0; i < 5999; ++i)
         rows.Next();
     EXPECT_EQ(rows.ToNumber<int>("id"), 6000);
+    db_.RefuseSecondActiveStatementForTest(true);
+    SRecordset heroes = db_.Exec("select id from hero order by id");
     db_.Exec("insert into big values(0, '')");
     rows.Begin();
     EXPECT_EQ(rows.ToNumber<int>("id"), 0);
+    EXPECT_EQ(DataText(heroes.GetAllData()), "{1={id=1},2={id=2},3={id=3}}")
+        << "a cursor open when the statement ran again keeps its rows";
+}
+
+// The start-up preload's pattern on a driver that serves one open cursor per
+// connection: part of one query, then a count and more statements on the same
+// connection, and the first query read on afterwards.
+TEST_F(SConnectionTest, AStatementRunWhileACursorIsOpenLeavesTheCursorEveryRow) {
+    db_.RefuseSecondActiveStatementForTest(true);
+    SRecordset players = db_.Exec("select id, name from hero order by id");
+    EXPECT_EQ(players.ToNumber<int>("id"), 1);
+    players.Next();
+    SRecordset count = db_.Exec("select count(*) as n from hero");
+    db_.Exec("insert into hero(id) values(4)");
+    SRecordset added = db_.Exec("select id from hero where id = 4");
+    EXPECT_EQ(added.ToNumber<int>("id"), 4);
+    EXPECT_EQ(count.ToNumber<int>("n"), 3) << "a count read after the next statement ran";
+    EXPECT_EQ(DataText(players.GetAllData()), "{1={id=2},2={id=3}}")
+        << "the rest of the partly read query, as it stood before the insert";
+    EXPECT_FALSE(players.NotEnd());
+    EXPECT_EQ(DataText(db_.ExecToData("select id from hero where id >= 3 order by id")),
+              "{1={id=3},2={id=4}}");
 }
 
 TEST_F(SConnectionTest, AnEmptyResultEndsAtOnce) {
