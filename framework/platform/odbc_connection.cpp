@@ -4,6 +4,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "framework/platform/odbc_statement.h"
 #include "framework/platform/odbc_text.h"
@@ -34,6 +35,11 @@ void OdbcConnection::Connect(const std::string& text, int loginTimeoutSeconds) {
     dbc_.Check(ret, "ODBC: cannot connect to the data source");
     connected_ = true;
     autoCommit_ = true;
+    SQLCHAR name[64] = {};
+    SQLSMALLINT length = 0;
+    anyTypeInAnyColumn_ =
+        SQL_SUCCEEDED(SQLGetInfo(dbc_.Get(), SQL_DBMS_NAME, name, sizeof name, &length)) &&
+        std::string_view(reinterpret_cast<const char*>(name)).starts_with("SQLite");
 }
 
 void OdbcConnection::Disconnect() {
@@ -78,6 +84,27 @@ void OdbcConnection::Register(OdbcStatement* statement) {
 void OdbcConnection::Unregister(OdbcStatement* statement) {
     statements_.erase(std::remove(statements_.begin(), statements_.end(), statement),
                       statements_.end());
+}
+
+void OdbcConnection::MakeWayFor(OdbcStatement* next) {
+    // A copy: a yielding owner reads its own statement only, but the list must not move
+    // under the loop whatever it does.
+    const std::vector<OdbcStatement*> statements = statements_;
+    for (OdbcStatement* statement : statements) {
+        if (statement != next && statement->CursorOpen())
+            statement->Yield();
+    }
+}
+
+void OdbcConnection::CheckSingleActiveForTest(const OdbcStatement* next) const {
+    if (!refuseSecondForTest_)
+        return;
+    for (const OdbcStatement* statement : statements_) {
+        if (statement != next && statement->CursorOpen())
+            throw OdbcError(
+                {"ODBC: the statement failed", "[24000] [FreeTDS][SQL Server]Invalid cursor state"},
+                "24000");
+    }
 }
 
 }  // namespace Talvik::platform

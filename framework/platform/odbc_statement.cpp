@@ -93,6 +93,7 @@ OdbcStatement::~OdbcStatement() {
 void OdbcStatement::Release() {
     if (!stmt_)
         return;
+    cursorOpen_ = false;
     stmt_.Reset();
     connection_->Unregister(this);
 }
@@ -103,11 +104,33 @@ void OdbcStatement::RequireOpen() const {
 }
 
 void OdbcStatement::Execute() {
+    connection_->MakeWayFor(this);
+    connection_->CheckSingleActiveForTest(this);
     const SQLRETURN ret = SQLExecDirect(stmt_.Get(), reinterpret_cast<SQLCHAR*>(sql_.data()),
                                         static_cast<SQLINTEGER>(sql_.size()));
     // SQL_NO_DATA: a searched update or delete that touched no row.
     if (ret != SQL_NO_DATA)
         stmt_.Check(ret, "ODBC: the statement failed");
+    cursorOpen_ = true;
+}
+
+void OdbcStatement::CloseCursor() {
+    if (!cursorOpen_)
+        return;
+    cursorOpen_ = false;
+    SQLFreeStmt(stmt_.Get(), SQL_CLOSE);
+}
+
+void OdbcStatement::Yield() {
+    if (yieldHook_) {
+        try {
+            yieldHook_();
+        } catch (...) {
+            CloseCursor();
+            throw;
+        }
+    }
+    CloseCursor();
 }
 
 void OdbcStatement::Describe() {
@@ -136,17 +159,27 @@ void OdbcStatement::Describe() {
                                                  static_cast<size_t>(nameLength)));
         column.sqlType = type;
         column.fetch = OdbcFetchFor(type);
+        if (connection_->KeepsAnyTypeInAnyColumn()) {
+            if (column.fetch == OdbcFetch::Integer || column.fetch == OdbcFetch::Real)
+                column.fetch = OdbcFetch::NumberText;
+            else if (column.fetch == OdbcFetch::Timestamp)
+                column.fetch = OdbcFetch::TimeText;
+        }
         columns_.push_back(std::move(column));
     }
+    // A statement without columns (an insert, an update) has no rows to wait for: free
+    // the connection for the next one at once.
+    if (columns_.empty())
+        CloseCursor();
 }
 
 bool OdbcStatement::Fetch() {
     RequireOpen();
-    if (columns_.empty())
+    if (!cursorOpen_)
         return false;
     const SQLRETURN ret = SQLFetch(stmt_.Get());
     if (ret == SQL_NO_DATA) {
-        SQLFreeStmt(stmt_.Get(), SQL_CLOSE);
+        CloseCursor();
         return false;
     }
     stmt_.Check(ret, "ODBC: cannot fetch the next row");
@@ -155,7 +188,7 @@ bool OdbcStatement::Fetch() {
 
 void OdbcStatement::Reexecute() {
     RequireOpen();
-    SQLFreeStmt(stmt_.Get(), SQL_CLOSE);
+    CloseCursor();
     Execute();
     Describe();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The database error. Every failure a data source reports (a server that can't be
 // reached, a bad statement, an unknown column, a value that does not convert) is
-// printed on the console and thrown as DbError, whose what() is "DB Error". Any thread.
+// printed on the console and thrown as DbError, whose what() is "DB Error". Any
+// thread: the printing takes the console's own lock.
 
 #include <exception>
 #include <string>

@@ -1,8 +1,10 @@
 #include "framework/runtime/db/db_value.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -160,7 +162,58 @@ bool ToInteger(const DbCell& cell, const IntegerRange& range, int64_t* value) {
     return false;
 }
 
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// SQLite's date-time forms brought to "YYYY-MM-DD hh:mm:ss[.f]" for the date parser.
+bool ParseStoredTime(std::string_view text, SYSTEMTIME* time) {
+    std::string full(text);
+    constexpr size_t kDateLength = 10;  // YYYY-MM-DD
+    if (full.size() == kDateLength) {
+        full += " 00:00:00";
+    } else if (full.size() > kDateLength && full[kDateLength] == 'T') {
+        full[kDateLength] = ' ';
+    }
+    const size_t blank = full.find(' ');
+    if (blank != std::string::npos &&
+        std::count(full.begin() + static_cast<std::ptrdiff_t>(blank), full.end(), ':') == 1)
+        full += ":00";  // hh:mm
+    if (!Date::TryString_SYSTEMTIME(full.c_str(), time))
+        return false;
+    time->wMilliseconds = 0;
+    return true;
+}
+
 }  // namespace
+
+void DbCellFromStoredText(bool timeColumn, DbCell* cell) {
+    const std::string_view text = Trimmed(cell->text);
+    if (text.empty()) {
+        cell->type = DbCell::Type::Null;
+        return;
+    }
+    if (timeColumn) {
+        cell->type = ParseStoredTime(text, &cell->time) ? DbCell::Type::Time : DbCell::Type::Text;
+        return;
+    }
+    bool integral = false;
+    int64_t integer = 0;
+    double real = 0;
+    if (!ParseNumberText(cell->text, &integral, &integer, &real)) {
+        cell->type = DbCell::Type::Text;
+    } else if (integral) {
+        cell->type = DbCell::Type::Integer;
+        cell->integer = integer;
+    } else {
+        cell->type = DbCell::Type::Real;
+        cell->real = real;
+    }
+}
 
 double SystemTimeToOleDate(const SYSTEMTIME& time) {
     const double days =

@@ -22,6 +22,14 @@ struct DbCell {
     SYSTEMTIME time;   // local, wMilliseconds 0
 };
 
+// The text of a value stored in a number or time column by a database that keeps any
+// value in any column (SQLite), in cell->text, made the cell it stands for: a number
+// text an integer or a real, a date-time text a time, a blank text NULL (as the driver
+// read it); anything else stays text, which the conversions judge as they judge text.
+// Date-time texts are "YYYY-MM-DD", "YYYY-MM-DD hh:mm" and "YYYY-MM-DD hh:mm:ss", with
+// "T" for the blank and a fraction of a second allowed, as SQLite writes them.
+void DbCellFromStoredText(bool timeColumn, DbCell* cell);
+
 // NULL is ""; a real is written with 15 significant digits; a time as the date-time
 // text "YYYY-MM-DD hh:mm:ss".
 std::string DbCellText(const DbCell& cell);

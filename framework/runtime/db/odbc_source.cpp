@@ -1,6 +1,7 @@
 #include "framework/runtime/db/odbc_source.h"
 
 #include <cstring>
+#include <deque>
 #include <utility>
 
 #include "framework/foundation/date.h"
@@ -55,17 +56,53 @@ SYSTEMTIME ToSystemTime(const platform::OdbcTimestamp& ts) {
     return time;
 }
 
+// A statement's rows. Reads them as the caller moves, one at a time; when another
+// statement of the connection is about to run while rows are still to come, reads the
+// rest into memory first (the connection serves one open cursor), so the caller still
+// gets every row, in order.
 class OdbcRowSource : public RowSource {
   public:
     explicit OdbcRowSource(std::unique_ptr<OdbcStatement> statement)
         : statement_(std::move(statement)) {
         Describe();
+        statement_->SetYieldHook([this] { Drain(); });
     }
 
     const std::vector<DbColumn>& Columns() const override { return columns_; }
     bool IsOpen() const override { return statement_->IsOpen(); }
 
     bool Fetch(std::vector<DbCell>* cells) override {
+        if (!drained_.empty()) {
+            cells->swap(drained_.front());
+            drained_.pop_front();
+            return true;
+        }
+        if (drainFailed_)
+            ThrowDbErrorf(
+                "SRecordset: the rest of the rows could not be read when another statement ran");
+        return FetchFromStatement(cells);
+    }
+
+    void Rewind() override {
+        drained_.clear();
+        drainFailed_ = false;
+        Guard("SRecordset::Begin", [&] { statement_->Reexecute(); });
+        Describe();
+    }
+
+    void Close() override {
+        drained_.clear();
+        statement_->Release();
+    }
+
+  private:
+    void Describe() {
+        columns_.clear();
+        for (const platform::OdbcColumn& column : statement_->Columns())
+            columns_.push_back(DbColumn{column.name, platform::OdbcColumnKind(column.sqlType)});
+    }
+
+    bool FetchFromStatement(std::vector<DbCell>* cells) {
         return Guard("SRecordset", [&] {
             if (!statement_->Fetch())
                 return false;
@@ -76,18 +113,20 @@ class OdbcRowSource : public RowSource {
         });
     }
 
-    void Rewind() override {
-        Guard("SRecordset::Begin", [&] { statement_->Reexecute(); });
-        Describe();
-    }
-
-    void Close() override { statement_->Release(); }
-
-  private:
-    void Describe() {
-        columns_.clear();
-        for (const platform::OdbcColumn& column : statement_->Columns())
-            columns_.push_back(DbColumn{column.name, platform::OdbcColumnKind(column.sqlType)});
+    // The statement's remaining rows, kept until the caller moves onto them.
+    void Drain() {
+        try {
+            std::vector<DbCell> cells(columns_.size());
+            while (FetchFromStatement(&cells)) {
+                drained_.push_back(std::move(cells));
+                cells.assign(columns_.size(), DbCell());
+            }
+        } catch (...) {
+            // The rows before the failure are kept; the caller learns of the loss when it
+            // reaches them.
+            drainFailed_ = true;
+            throw;
+        }
     }
 
     void Read(int column, OdbcFetch fetch, DbCell* cell) {
@@ -113,6 +152,12 @@ class OdbcRowSource : public RowSource {
                 cell->type = DbCell::Type::Time;
                 break;
             }
+            case OdbcFetch::NumberText:
+            case OdbcFetch::TimeText:
+                present = statement_->GetText(column, &cell->text);
+                if (present)
+                    DbCellFromStoredText(fetch == OdbcFetch::TimeText, cell);
+                break;
         }
         if (!present)
             cell->type = DbCell::Type::Null;
@@ -120,6 +165,8 @@ class OdbcRowSource : public RowSource {
 
     std::unique_ptr<OdbcStatement> statement_;
     std::vector<DbColumn> columns_;
+    std::deque<std::vector<DbCell>> drained_;
+    bool drainFailed_ = false;
 };
 
 }  // namespace
@@ -154,6 +201,11 @@ std::unique_ptr<RowSource> OdbcSource::Execute(const char* sql) {
                 std::make_unique<OdbcStatement>(connection_, sql, queryTimeoutSeconds_));
         },
         sql);
+}
+
+void OdbcSource::RefuseSecondActiveStatementForTest(bool on) {
+    if (connection_ != nullptr)
+        connection_->RefuseSecondActiveStatementForTest(on);
 }
 
 bool OdbcSource::InTransaction() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The database backend of SConnection and SRecordset: an ODBC connection as a data
 // source, its statements as row sources. Driver failures are printed and thrown as
-// DbError. Main thread only.
+// DbError. Main thread only; no lock.
 
 #include <memory>
 #include <string>
@@ -26,6 +26,7 @@ class OdbcSource : public DbSource {
     bool InTransaction() const override;
     void BeginTransaction() override;
     void EndTransaction(bool commit) override;
+    void RefuseSecondActiveStatementForTest(bool on) override;
 
   private:
     std::shared_ptr<platform::OdbcConnection> connection_;

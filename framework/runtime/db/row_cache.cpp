@@ -31,10 +31,19 @@ bool SameNameFolded(const std::string& column, const char* name) {
     return true;
 }
 
+// What a kept row holds, roughly: its cells and their texts.
+size_t RowBytes(const std::vector<DbCell>& row) {
+    size_t bytes = sizeof row + row.size() * sizeof(DbCell);
+    for (const DbCell& cell : row)
+        bytes += cell.text.capacity();
+    return bytes;
+}
+
 }  // namespace
 
 RowCache::RowCache(std::unique_ptr<RowSource> source)
     : source_(std::move(source)), columns_(&source_->Columns()) {
+    keeping_ = !source_->Scrollable();
     IndexNames();
     Load();
 }
@@ -77,24 +86,57 @@ void RowCache::IndexNames() {
 
 void RowCache::Load() {
     atEnd_ = !source_->Fetch(&cells_);
+    current_ = &cells_;
+    if (keeping_ && !atEnd_)
+        Keep();
+}
+
+void RowCache::Keep() {
+    keptBytes_ += RowBytes(cells_);
+    if (keptBytes_ > kKeptBytes) {
+        // Too large to keep: from here on the cursor only goes forward.
+        keeping_ = false;
+        kept_.clear();
+        kept_.shrink_to_fit();
+        return;
+    }
+    kept_.push_back(cells_);
+    position_ = kept_.size() - 1;
+    current_ = &kept_.back();
 }
 
 void RowCache::Next() {
     onFirstRow_ = false;
+    if (keeping_ && position_ + 1 < kept_.size()) {
+        current_ = &kept_[++position_];
+        return;
+    }
     Load();
 }
 
 void RowCache::Rewind() {
+    onFirstRow_ = true;
+    if (keeping_) {
+        // Every row since the first is here: move without asking the source.
+        position_ = 0;
+        atEnd_ = kept_.empty();
+        current_ = atEnd_ ? &cells_ : &kept_.front();
+        return;
+    }
     source_->Rewind();
     // A statement run again may describe its columns anew.
     columns_ = &source_->Columns();
     IndexNames();
-    onFirstRow_ = true;
+    keeping_ = !source_->Scrollable();
+    keptBytes_ = 0;
     Load();
 }
 
 void RowCache::Close() {
     source_->Close();
+    kept_.clear();
+    keeping_ = false;
+    current_ = &cells_;
     atEnd_ = true;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the cursor (SRecordset) reads its rows from: a database statement or a workbook
 // sheet. A source names its columns with their kinds and delivers one row at a time,
-// every column once, into the cursor's row cache. Main thread only.
+// every column once, into the cursor's row cache. Main thread only; no lock.
 
 #include <memory>
 #include <string>
@@ -32,8 +32,11 @@ class RowSource {
     virtual bool IsOpen() const = 0;
     // Reads the next row into cells, one per column; false at the end. Throws DbError.
     virtual bool Fetch(std::vector<DbCell>* cells) = 0;
-    // Back before the first row. Throws DbError.
+    // Back before the first row: a scrollable source moves there; a forward-only one
+    // runs its statement again. Throws DbError.
     virtual void Rewind() = 0;
+    // true when Rewind only moves (the rows are in memory).
+    virtual bool Scrollable() const { return false; }
     virtual void Close() = 0;
     // Where the current row's cell of the column lives, for messages about its value
     // ("Hero_E.xlsm: sheet \"Sheet1\", cell C7"); "" when the source has no such place.
@@ -57,6 +60,9 @@ class DbSource {
     virtual bool InTransaction() const = 0;
     virtual void BeginTransaction() = 0;
     virtual void EndTransaction(bool commit) = 0;
+    // See SConnection::RefuseSecondActiveStatementForTest; a source without statements
+    // in flight ignores it.
+    virtual void RefuseSecondActiveStatementForTest(bool on) { (void)on; }
 };
 
 }  // namespace Talvik

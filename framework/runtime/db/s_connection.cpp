@@ -32,7 +32,14 @@ bool SConnection::Open(const char* szConnectString, int timeout) {
         ThrowDbErrorf("SConnection::Open: the connection text is longer than %zu characters",
                       platform::kMaxConnectText);
     source_ = std::make_unique<OdbcSource>(szConnectString, timeout, kCommandTimeoutSeconds);
+    source_->RefuseSecondActiveStatementForTest(refuseSecondForTest_);
     return true;
+}
+
+void SConnection::RefuseSecondActiveStatementForTest(bool on) {
+    refuseSecondForTest_ = on;
+    if (source_ != nullptr)
+        source_->RefuseSecondActiveStatementForTest(on);
 }
 
 bool SConnection::OpenSqlServer(const char* szIP, const char* szDbName, const char* szUserName,

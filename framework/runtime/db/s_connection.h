@@ -1,7 +1,8 @@
 #pragma once
 // One connection to a data source: the game database over ODBC, or a workbook. Opens,
-// runs statements into SRecordset cursors, and keeps transactions. Main thread only;
-// the game database is SSingleton<SConnection>, the workbooks SSingleton<SConnection,1>.
+// runs statements into SRecordset cursors, and keeps transactions. Main thread only,
+// no lock; the game database is SSingleton<SConnection>, the workbooks
+// SSingleton<SConnection,1>.
 //
 // Failures of the source are printed and thrown as DbError ("DB Error"); misuse raises
 // SASSERT. The connection text holds the password and is never printed or logged.
@@ -46,7 +47,10 @@ class SConnection {
     bool IsOpen() const;
     void Close();
 
-    // Runs one statement; the cursor stands on its first row.
+    // Runs one statement; the cursor stands on its first row. A cursor of this
+    // connection that still has rows to come reads them into memory first, since SQL
+    // Server's driver serves one open cursor per connection: a reader that stops early
+    // should Close its cursor (or let it go) so the rest is not read for nothing.
     SRecordset Exec(const char* szSQL);
     // "select * from [str$]": every row of the sheet.
     SRecordset ReadExcelTable(const char* str);
@@ -66,6 +70,10 @@ class SConnection {
     bool WriteImage(const char* szSQL, const char* szColName, const void* pBuffer,
                     uint32_t dw32Size, int lockType);
 
+    // From now on, and for later openings, the database refuses a statement while
+    // another cursor of the connection is open, as SQL Server's driver does ("DB Error").
+    void RefuseSecondActiveStatementForTest(bool on);
+
   private:
     // The workbook backend's way in: opens the workbook as a data source.
     void OpenWorkbook(const char* path, bool headerRow);
@@ -74,6 +82,7 @@ class SConnection {
 
     std::unique_ptr<DbSource> source_;
     std::string odbcDriver_;
+    bool refuseSecondForTest_ = false;
 };
 
 }  // namespace Talvik

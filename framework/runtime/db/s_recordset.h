@@ -1,7 +1,7 @@
 #pragma once
 // A forward cursor over the rows of one statement or worksheet: it stands on one row,
 // reads its values by column name and turns rows into values. Copies share the cursor;
-// the last copy closes it. Main thread only.
+// the last copy closes it. Main thread only; no lock.
 //
 // Column kinds: 0 text, 1 number, 2 time. Failures of the source and values that do
 // not convert are printed and thrown as DbError ("DB Error"); misuse raises SASSERT.

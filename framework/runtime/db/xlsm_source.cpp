@@ -81,6 +81,7 @@ class XlsmRowSource : public RowSource {
     }
 
     void Rewind() override { next_ = 0; }
+    bool Scrollable() const override { return true; }
     // A table keeps its closed cursor until its next load: the sheet goes now.
     void Close() override {
         closed_ = true;

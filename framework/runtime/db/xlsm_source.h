@@ -2,7 +2,7 @@
 // The workbook backend of SConnection and SRecordset: an .xlsm workbook as a data
 // source that answers "select * from [Sheet$]" with the sheet's rows, read whole into
 // memory by the workbook reader. Faults of the file are printed and thrown as DbError
-// naming the file, the sheet and the cell. Main thread only.
+// naming the file, the sheet and the cell. Main thread only; no lock.
 
 #include <memory>
 #include <string>

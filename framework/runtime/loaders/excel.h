@@ -33,6 +33,8 @@ class Excel {
     // Opens the registry's folder + the file name and stands on the first data row of
     // "Sheet1". A workbook that cannot be opened or read throws DbError.
     void Open();
+    // These two and the cell readers below: Requires: the workbook open (Open, and no
+    // Close since).
     bool NotEnd();
     void Next();
     // Closes the cursor, then the workbook connection.

@@ -1,5 +1,8 @@
 #include "framework/runtime/loaders/excel_manager.h"
 
+#include <exception>
+#include <string>
+
 #include "framework/foundation/print_sys.h"
 #include "framework/runtime/db/db_error.h"
 #include "framework/runtime/db/s_connection.h"
@@ -33,10 +36,12 @@ bool ExcelManager::ReLoad(const std::vector<Loader>& loaders) {
     std::vector<std::unique_ptr<Excel>> fresh;
     fresh.reserve(loaders.size());
     for (const Loader& loader : loaders) {
-        std::unique_ptr<Excel> table = loader.make();
-        table->reloading_ = true;
+        const std::string& file = loader.table->GetFileName();
+        std::unique_ptr<Excel> table;
         bool loaded = false;
         try {
+            table = loader.make();
+            table->reloading_ = true;
             table->OpenIn(path_);
             table->ReadExcel();
             table->Close();
@@ -45,11 +50,16 @@ bool ExcelManager::ReLoad(const std::vector<Loader>& loaders) {
             // Already printed, with the file, the sheet and the cell.
         } catch (int) {
             // A table's own assertion, already printed and logged.
+        } catch (const std::exception& error) {
+            // Anything else a table's reading raised (a library's exception on a value
+            // it did not expect): the workbook is as unusable as a broken one.
+            Printer()->Print("ExcelManager::ReLoad %s: %s", file.c_str(), error.what());
+        } catch (...) {
+            Printer()->Print("ExcelManager::ReLoad %s: an unknown exception", file.c_str());
         }
         if (!loaded) {
             SSingleton<SConnection, 1>::Instance()->Close();
-            SSingleton<PrintSys>::Instance()->Print(
-                "ExcelManager::ReLoad %s读取失败,所有表保留原数据", table->GetFileName().c_str());
+            Printer()->Print("ExcelManager::ReLoad %s读取失败,所有表保留原数据", file.c_str());
             return false;
         }
         fresh.push_back(std::move(table));

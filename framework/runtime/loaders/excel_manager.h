@@ -37,8 +37,9 @@ class ExcelManager {
 
     // Reads every registered table's workbook, in registration order, into a fresh
     // instance of its table; only when all of them loaded does each table drop its rows
-    // and take the new ones. Otherwise the failure is printed with the workbook's name,
-    // every table keeps its rows and the result is false.
+    // and take the new ones. Otherwise (whatever the failure raised: the database
+    // error, an assertion or any other exception) it is printed with the workbook's
+    // name, every table keeps its rows and the result is false.
     bool ReLoad();
     // The same for SSingleton<T>'s table alone, registered or not (the gate list's own
     // reload).

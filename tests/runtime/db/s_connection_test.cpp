@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,73 @@ TEST_F(SConnectionTest, ValuesThatDoNotConvertAndUnknownColumnsAreDbErrors) {
     EXPECT_NE(ExpectDbError([&] { rows.ToNumber<int>("name"); }).find("Alice"), std::string::npos);
     EXPECT_NE(ExpectDbError([&] { rows.ToTime("note"); }).find("note"), std::string::npos);
     EXPECT_NE(ExpectDbError([&] { rows.ToString("missing"); }).find("missing"), std::string::npos);
+}
+
+// SQLite keeps what was stored whatever the column's declared type: such a value
+// converts as its text does, not as the driver's integer or date reading of it.
+TEST_F(SConnectionTest, StoredValuesConvertByWhatWasStoredNotByTheDeclaredType) {
+    struct Case {
+        const char* declared;
+        const char* stored;
+        const char* text;
+        std::optional<int64_t> number;  // none: the conversion fails
+    };
+    const Case cases[] = {
+        {"integer", "2.5", "2.5", 2},
+        {"integer", "3.5", "3.5", 4},
+        {"integer", "'12abc'", "12abc", std::nullopt},
+        {"integer", "-7", "-7", -7},
+        {"integer", "9223372036854775807", "9223372036854775807", INT64_MAX},
+        {"integer", "NULL", "", 0},
+        {"double", "'x1'", "x1", std::nullopt},
+        {"double", "-2.5", "-2.5", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.declared) + " holding " + c.stored);
+        db_.Exec("drop table if exists stored");
+        db_.Exec((std::string("create table stored(v ") + c.declared + ")").c_str());
+        db_.Exec((std::string("insert into stored values(") + c.stored + ")").c_str());
+        SRecordset rows = db_.Exec("select v from stored");
+        EXPECT_EQ(rows.GetType(0), 1);
+        EXPECT_EQ(rows.ToString("v"), c.text);
+        if (c.number) {
+            EXPECT_EQ(rows.ToNumber<int64_t>("v"), *c.number);
+            EXPECT_EQ(DataText(rows.GetRowData()), "{v=" + std::to_string(*c.number) + "}");
+        } else {
+            ExpectDbError([&] { rows.ToNumber<int64_t>("v"); });
+            ExpectDbError([&] { rows.GetRowData(); });
+        }
+    }
+}
+
+TEST_F(SConnectionTest, StoredTimesConvertByWhatWasStored) {
+    struct Case {
+        const char* stored;
+        const char* time;  // null: the conversion fails
+    };
+    const Case cases[] = {
+        {"'garbage'", nullptr},
+        {"'2015-03-07 08:05:09.750'", "2015-03-07 08:05:09"},
+        {"'2015-03-07'", "2015-03-07 00:00:00"},
+        {"'2015-03-07T08:05'", "2015-03-07 08:05:00"},
+        {"NULL", kNow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        db_.Exec("drop table if exists stored");
+        db_.Exec("create table stored(t datetime)");
+        db_.Exec((std::string("insert into stored values(") + c.stored + ")").c_str());
+        SRecordset rows = db_.Exec("select t from stored");
+        EXPECT_EQ(rows.GetType(0), 2);
+        if (c.time != nullptr) {
+            EXPECT_EQ(Talvik::Date::SYSTEMTIME_String(rows.ToTime("t")), c.time);
+            EXPECT_EQ(DataText(rows.GetRowData()), std::string("{t=\"") + c.time + "\"}");
+        } else {
+            ExpectDbError([&] { rows.ToTime("t"); });
+            ExpectDbError([&] { rows.GetRowData(); });
+            EXPECT_EQ(rows.ToString("t"), "garbage");
+        }
+    }
 }
 
 TEST_F(SConnectionTest, ColumnsHaveNamesAndKinds) {
@@ -236,20 +305,61 @@ TEST_F(SConnectionTest, TransactionsCommitOrRollBack) {
     EXPECT_EQ(Count(), 5);
 }
 
-TEST_F(SConnectionTest, CursorMovesForwardAndBeginRunsAMovedCursorAgain) {
+TEST_F(SConnectionTest, BeginMovesAMovedCursorBackToItsFirstRow) {
     SRecordset rows = db_.Exec("select id from hero order by id");
     rows.Begin();
     EXPECT_EQ(rows.ToNumber<int>("id"), 1);
     rows.Next();
     EXPECT_EQ(rows.ToNumber<int>("id"), 2);
     SRecordset copy = rows;  // copies share the cursor
+    db_.Exec("insert into hero(id) values(0)");
     rows.Begin();
-    EXPECT_EQ(copy.ToNumber<int>("id"), 1);
+    EXPECT_EQ(copy.ToNumber<int>("id"), 1) << "the rows it had, not the statement run again";
     EXPECT_EQ(DataText(copy.GetAllData()), "{1={id=1},2={id=2},3={id=3}}");
     rows.Begin();
     EXPECT_FALSE(rows.NotEnd()) << "Begin at the end stays there";
     ExpectDbError([&] { rows.Next(); });
     ExpectDbError([&] { rows.ToString("id"); });
+}
+
+// A result too large to keep streams: moving back runs the statement again, which is
+// all a forward-only cursor can do.
+TEST_F(SConnectionTest, BeginRunsALargeResultAgain) {
+    db_.Exec("create table big(id integer, pad text)");
+    db_.Exec(
+        "with recursive n(x) as (select 1 union all select x + 1 from n where x < 6000) "
+        "insert into big select x, printf('%0100d', x) from n");
+    SRecordset rows = db_.Exec("select id, pad from big order by id");
+    for (int i = 0; i < 5999; ++i)
+        rows.Next();
+    EXPECT_EQ(rows.ToNumber<int>("id"), 6000);
+    db_.RefuseSecondActiveStatementForTest(true);
+    SRecordset heroes = db_.Exec("select id from hero order by id");
+    db_.Exec("insert into big values(0, '')");
+    rows.Begin();
+    EXPECT_EQ(rows.ToNumber<int>("id"), 0);
+    EXPECT_EQ(DataText(heroes.GetAllData()), "{1={id=1},2={id=2},3={id=3}}")
+        << "a cursor open when the statement ran again keeps its rows";
+}
+
+// The start-up preload's pattern on a driver that serves one open cursor per
+// connection: part of one query, then a count and more statements on the same
+// connection, and the first query read on afterwards.
+TEST_F(SConnectionTest, AStatementRunWhileACursorIsOpenLeavesTheCursorEveryRow) {
+    db_.RefuseSecondActiveStatementForTest(true);
+    SRecordset players = db_.Exec("select id, name from hero order by id");
+    EXPECT_EQ(players.ToNumber<int>("id"), 1);
+    players.Next();
+    SRecordset count = db_.Exec("select count(*) as n from hero");
+    db_.Exec("insert into hero(id) values(4)");
+    SRecordset added = db_.Exec("select id from hero where id = 4");
+    EXPECT_EQ(added.ToNumber<int>("id"), 4);
+    EXPECT_EQ(count.ToNumber<int>("n"), 3) << "a count read after the next statement ran";
+    EXPECT_EQ(DataText(players.GetAllData()), "{1={id=2},2={id=3}}")
+        << "the rest of the partly read query, as it stood before the insert";
+    EXPECT_FALSE(players.NotEnd());
+    EXPECT_EQ(DataText(db_.ExecToData("select id from hero where id >= 3 order by id")),
+              "{1={id=3},2={id=4}}");
 }
 
 TEST_F(SConnectionTest, AnEmptyResultEndsAtOnce) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,12 @@ struct Record {
     std::string name;
 };
 
+// Not a standard exception: what a table's code might throw that nothing expects.
+struct UnexpectedThrow {};
+
 // A table keyed by "tempid" as the game's tables are; N tells the singletons apart and
-// names the workbook "T<N>_E.xlsm". A "value" of -1 fails the table's own check.
+// names the workbook "T<N>_E.xlsm". A "value" of -1 fails the table's own check, -2
+// raises a library's exception, -3 something that is no standard exception at all.
 template <int N>
 class Table : public Excel {
   public:
@@ -46,6 +51,10 @@ class Table : public Excel {
             record->value = ToNumber<int>("value");
             if (record->value == -1)
                 DataAssert("Table::ReadExcel 错误1");
+            if (record->value == -2)
+                throw std::out_of_range("value -2 is out of range");
+            if (record->value == -3)
+                throw UnexpectedThrow();
             record->name = ToString("name");
             rows_[ToNumber<int>("tempid")] = std::move(record);
             Next();
@@ -184,6 +193,10 @@ TEST_F(ExcelManagerTest, ABrokenWorkbookAtReLoadKeepsEveryTablesRows) {
         {"text for a number", "tempid\tvalue\tname\n2\t'many\t'x\n", "cell B2"},
         {"not GBK", U8(u8"tempid\tvalue\tname\n2\t21\t'a€\n"), "Excel::ToString 错误1,T2_E.xlsm"},
         {"the table's check", Rows({{2, 21}, {3, -1}}), "Table::ReadExcel 错误1"},
+        {"a library's exception", Rows({{2, 21}, {3, -2}}),
+         "ExcelManager::ReLoad T2_E.xlsm: value -2 is out of range"},
+        {"no standard exception", Rows({{2, -3}}),
+         "ExcelManager::ReLoad T2_E.xlsm: an unknown exception"},
     };
     AddThree();
     WriteWorkbook(Table<1>::Name(), Rows({{1, 11}}));
