@@ -94,10 +94,11 @@ class SHandle : public platform::IoHandle {
     platform::CompletionPort* Port() const { return port_; }
 
     // The page rule: as many whole pages as held / kPage + 1; bytes behind the held
-    // ones are zero. Requires the lock.
+    // ones are zero. Requires: the handle's lock held.
     void FitPages();
     uint32_t Pages() const { return pages_; }
     // Where the next receive goes and how much room it has (the rest of the page).
+    // Requires: the handle's lock held.
     char* RecvPlace() const { return recvBuffer_ + held_; }
     uint32_t RecvRoom() const { return kPage - held_ % kPage; }
 
@@ -106,8 +107,9 @@ class SHandle : public platform::IoHandle {
     int pending_ = 0;             // guarded by the handle's lock
     char* recvBuffer_ = nullptr;  // guarded by the handle's lock
     uint32_t held_ = 0;           // guarded by the handle's lock
-    SNet* owner_ = nullptr;
-    in_addr_t peer_ = 0;   // network byte order; accepted connections only
+    SNet* owner_ = nullptr;       // set before the first post, fixed while operations run
+    // Guarded by the handle's lock; network byte order; accepted connections only.
+    in_addr_t peer_ = 0;
     unsigned int id_ = 0;  // guarded by the handle's lock
     // Bytes handed to the send path and not yet in the kernel: posted and staged.
     // Changed under the handle's lock; read without it by the flush at shut-down.

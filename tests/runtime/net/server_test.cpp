@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "framework/foundation/code_page.h"
-#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/loop/kong_zhi_tai.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/net_helper.h"
 #include "support/expect_assertion.h"
 #include "support/net_peer.h"
@@ -81,6 +81,11 @@ class ServerTest : public ::testing::Test {
         ASSERT_TRUE(reader_.WaitType(Talvik::MSG_SERVER_SVAR, before + 1));
         EXPECT_EQ(reader_.Of<SServerSVarMsg>(Talvik::MSG_SERVER_SVAR).back()->connectionId_, id);
         EXPECT_TRUE(server_.IsConnect(id));
+    }
+
+    // Waits until a close message of the connection has been taken.
+    bool WaitClosesOf(unsigned int id) {
+        return reader_.WaitFor([&](const std::vector<Talvik::SMsg*>&) { return ClosesOf(id) > 0; });
     }
 
     // The close messages of one connection taken so far.
@@ -286,6 +291,8 @@ TEST_F(ServerTest, RunningOutOfBuffersPrintsAndClosesOnlyThatLink) {
         EXPECT_TRUE(peer.WaitClosed());
         ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(id) == nullptr; }));
         EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{c.text});
+        // The close notification follows the handle's return to the pool.
+        ASSERT_TRUE(WaitClosesOf(id));
         reader_.TakeNow();
         EXPECT_EQ(ClosesOf(id), 1u);
         EXPECT_EQ(reader_.Count(Talvik::MSG_SERVER_SVAR), frames + (c.kind == IoKind::kRecv));
@@ -319,6 +326,7 @@ TEST_F(ServerTest, SendFailingPartWayClosesTheLinkOnceAndNothingBehindItLeaves) 
     EXPECT_TRUE(peer.WaitClosed(&rest));
     EXPECT_EQ(rest.size(), 0u);
     ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(id) == nullptr; }));
+    ASSERT_TRUE(WaitClosesOf(id));
     reader_.TakeNow();
     EXPECT_EQ(ClosesOf(id), 1u);
     EXPECT_EQ(net_.PendingSends(), 0);
