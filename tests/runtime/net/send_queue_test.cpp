@@ -25,6 +25,7 @@ using korvath_test::Frame;
 using korvath_test::PeerSocket;
 using korvath_test::QueueReader;
 using Talvik::kSendRecordCost;
+using Talvik::NetHelper;
 using Talvik::Server;
 using Talvik::SServerConnectMsg;
 
@@ -46,9 +47,9 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& part) {
     });
 }
 
-class ServerSendQueueTest : public ::testing::Test {
+class NetHelperSendQueue : public ::testing::Test {
   protected:
-    ServerSendQueueTest() {
+    NetHelperSendQueue() {
         net_.Init(4);
         server_.SetBindAddress("127.0.0.1");
         port_ = korvath_test::FreePort();
@@ -93,42 +94,58 @@ class ServerSendQueueTest : public ::testing::Test {
     int port_ = 0;
 };
 
-TEST_F(ServerSendQueueTest, StalledPeerIsDisconnectedAtItsBoundWhileAHealthyLinkFlows) {
-    net_.SetSendQueueLimit(kLinkLimit);
+TEST_F(NetHelperSendQueue, StalledPeerIsDisconnectedWhileTheSenderAndAHealthyLinkGoOn) {
+    struct Case {
+        const char* name;
+        uint64_t linkLimit;
+        int maxRecords;
+        const char* line;  // a part of the printed line
+    };
+    const Case cases[] = {
+        {"past the link's own bound", kLinkLimit, NetHelper::kMaxPendingSends,
+         "对端未读数据超过1048576字节,断开连接"},
+        // Each link alone may hold plenty; the process as a whole may not.
+        {"past the process's throttle", NetHelper::kDefaultSendQueueLimit, 32,
+         "断开积压最多的连接"},
+    };
     PeerSocket healthy;
     const unsigned int healthyId = ConnectPeer(&healthy);
-    PeerSocket stalled;
-    const unsigned int stalledId = ConnectStalledPeer(&stalled);
-    // Should the sender ever block, the stalled peer goes and the test fails below.
-    korvath_test::Watchdog watchdog([&] { stalled.Close(); }, 60);
-    korvath_test::OutputCapture capture;
-    int sends = 0;
-    int mostRecords = 0;
-    while (server_.IsConnect(stalledId) && sends < kMaxSends && mostRecords <= RecordBound()) {
-        server_.Send(1, kSmallPayload.data(), static_cast<unsigned int>(kSmallPayload.size()),
-                     stalledId);
-        ++sends;
-        mostRecords = std::max(mostRecords, net_.PendingSends());
-        if (sends % 20000 == 0) {
-            ExpectFlows(healthy, healthyId, 2);
+    uint32_t msgid = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        net_.SetSendQueueLimit(c.linkLimit);
+        net_.SetMaxPendingSends(c.maxRecords);
+        PeerSocket stalled;
+        const unsigned int stalledId = ConnectStalledPeer(&stalled);
+        // Should the sender ever block, the stalled peer goes and the test fails below.
+        korvath_test::Watchdog watchdog([&] { stalled.Close(); }, 60);
+        korvath_test::OutputCapture capture;
+        int sends = 0;
+        int mostRecords = 0;
+        while (server_.IsConnect(stalledId) && sends < kMaxSends && mostRecords <= RecordBound()) {
+            server_.Send(1, kSmallPayload.data(), static_cast<unsigned int>(kSmallPayload.size()),
+                         stalledId);
+            ++sends;
+            mostRecords = std::max(mostRecords, net_.PendingSends());
+            if (sends % 20000 == 0) {
+                ExpectFlows(healthy, healthyId, msgid++);
+            }
         }
+        EXPECT_FALSE(watchdog.Fired());
+        // Memory stays bounded: small frames share their records.
+        EXPECT_LE(mostRecords, RecordBound());
+        EXPECT_FALSE(server_.IsConnect(stalledId));
+        EXPECT_TRUE(HasLine(capture.ConsoleLines(), c.line)) << capture.ConsoleText();
+        EXPECT_TRUE(stalled.WaitClosed());
+        ASSERT_TRUE(
+            korvath_test::WaitUntil([&] { return server_.GetHandle(stalledId) == nullptr; }));
+        EXPECT_TRUE(korvath_test::WaitUntil([&] { return net_.PendingSends() == 0; }));
+        EXPECT_TRUE(server_.IsConnect(healthyId));
+        ExpectFlows(healthy, healthyId, msgid++);
     }
-    EXPECT_FALSE(watchdog.Fired());
-    // Memory stays at the link's bound: small frames share their records.
-    EXPECT_LE(mostRecords, RecordBound());
-    EXPECT_FALSE(server_.IsConnect(stalledId));
-    char expected[128];
-    snprintf(expected, sizeof expected, "_Server::Send 连接%u对端未读数据超过%llu字节,断开连接",
-             stalledId, static_cast<unsigned long long>(kLinkLimit));
-    EXPECT_TRUE(HasLine(capture.ConsoleLines(), expected)) << capture.ConsoleText();
-    EXPECT_TRUE(stalled.WaitClosed());
-    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(stalledId) == nullptr; }));
-    EXPECT_TRUE(korvath_test::WaitUntil([&] { return net_.PendingSends() == 0; }));
-    EXPECT_TRUE(server_.IsConnect(healthyId));
-    ExpectFlows(healthy, healthyId, 3);
 }
 
-TEST_F(ServerSendQueueTest, SmallFramesBehindASendInFlightShareRecords) {
+TEST_F(NetHelperSendQueue, SmallFramesBehindASendInFlightShareRecords) {
     PeerSocket stalled;
     const unsigned int id = ConnectStalledPeer(&stalled);
     // Fill the kernel until a send stays in flight.
@@ -155,31 +172,7 @@ TEST_F(ServerSendQueueTest, SmallFramesBehindASendInFlightShareRecords) {
     EXPECT_TRUE(korvath_test::WaitUntil([&] { return net_.PendingSends() == 0; }));
 }
 
-TEST_F(ServerSendQueueTest, ThrottleDropsTheWorstLinkInsteadOfHoldingTheSender) {
-    // Each link alone is allowed plenty; the process as a whole is not.
-    net_.SetMaxPendingSends(32);
-    PeerSocket healthy;
-    const unsigned int healthyId = ConnectPeer(&healthy);
-    PeerSocket stalled;
-    const unsigned int stalledId = ConnectStalledPeer(&stalled);
-    korvath_test::Watchdog watchdog([&] { stalled.Close(); }, 60);
-    korvath_test::OutputCapture capture;
-    int sends = 0;
-    while (server_.IsConnect(stalledId) && sends < kMaxSends) {
-        server_.Send(1, kSmallPayload.data(), static_cast<unsigned int>(kSmallPayload.size()),
-                     stalledId);
-        ++sends;
-    }
-    EXPECT_FALSE(watchdog.Fired());
-    EXPECT_LT(sends, kMaxSends);
-    EXPECT_TRUE(HasLine(capture.ConsoleLines(), "断开积压最多的连接")) << capture.ConsoleText();
-    EXPECT_TRUE(stalled.WaitClosed());
-    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(stalledId) == nullptr; }));
-    EXPECT_TRUE(korvath_test::WaitUntil([&] { return net_.PendingSends() == 0; }));
-    ExpectFlows(healthy, healthyId, 2);
-}
-
-TEST(ClientSendQueue, StalledPeerIsDisconnectedAtItsBound) {
+TEST(NetHelperSendQueueClient, StalledPeerIsDisconnectedAtItsBound) {
     Talvik::MainThread loop;
     Talvik::MsgSys queue{&loop};
     Talvik::NetHelper net;
