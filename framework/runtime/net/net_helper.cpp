@@ -9,6 +9,28 @@
 
 namespace Talvik {
 
+namespace {
+
+// Holds a lock only when it was free at once.
+class TryHold {
+  public:
+    explicit TryHold(SLock& lock) : lock_(lock), held_(lock.TryLock()) {}
+    ~TryHold() {
+        if (held_) {
+            lock_.UnLock();
+        }
+    }
+    TryHold(const TryHold&) = delete;
+    TryHold& operator=(const TryHold&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    SLock& lock_;
+    bool held_;
+};
+
+}  // namespace
+
 void NetMainThread::Run() {
     port_->RunWorker();
 }
@@ -59,11 +81,67 @@ void NetHelper::Init(int workers) {
 }
 
 void NetHelper::AddSendIO(int n) {
-    while (pendingSends_.load(std::memory_order_relaxed) > kMaxPendingSends) {
+    // Steps counted, not a clock read: the wait must end even with the clock frozen.
+    int steps = 0;
+    int drops = 0;
+    while (pendingSends_.load(std::memory_order_relaxed) > MaxPendingSends() &&
+           drops < kThrottleMaxDrops) {
+        if (steps >= kThrottleSteps) {
+            // One stalled peer must not hold the sender: the worst link goes, and the
+            // failures of its records bring the count down.
+            if (DropWorstLink()) {
+                ++drops;
+                steps = 0;
+            } else if (steps >= 2 * kThrottleSteps) {
+                break;  // nothing to drop now: let this send through rather than hang
+            }
+        }
         timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
+        ++steps;
     }
     pendingSends_.fetch_add(n, std::memory_order_relaxed);
+}
+
+void NetHelper::TrackSendLink(SHandle* handle) {
+    SLockHold hold(sendLinksLock_);
+    sendLinks_.insert(handle);
+}
+
+void NetHelper::UntrackSendLink(SHandle* handle) {
+    SLockHold hold(sendLinksLock_);
+    sendLinks_.erase(handle);
+}
+
+bool NetHelper::DropWorstLink() {
+    SLockHold hold(sendLinksLock_);
+    // A tracked handle lives: it leaves the set under this lock before it is freed.
+    SHandle* worst = nullptr;
+    int most = 0;
+    for (SHandle* handle : sendLinks_) {
+        if (!handle->IsAssociated()) {
+            continue;  // dropped already: its records are failing through the workers
+        }
+        const int records = handle->sendRecords_.load(std::memory_order_relaxed);
+        if (records > most) {
+            worst = handle;
+            most = records;
+        }
+    }
+    if (worst == nullptr) {
+        return false;
+    }
+    // Only tried: a worker holding the handle's lock may be waiting for this one.
+    TryHold held(worst->HandleLock());
+    if (!held.Held()) {
+        return false;
+    }
+    Printer()->Print(
+        "NetHelper::AddSendIO 发送IO过多,当前值=%d,断开积压最多的连接(%d个发送块,%llu字节)",
+        PendingSends(), most, static_cast<unsigned long long>(worst->queuedBytes_.load()));
+    // Every operation of the link fails now; its owner closes it as for a lost peer.
+    worst->CloseSocket(true);
+    return true;
 }
 
 unsigned int NetHelper::NewHandleId() {

@@ -1,14 +1,18 @@
 #pragma once
 // The network layer under every TCP link: the completion port and its worker threads,
-// the process-wide count of pending send operations, connection ids and the 1 MiB
-// buffer in which the main thread builds outgoing frames. The counters are atomic; the
-// send buffer belongs to the main thread; Init and the destructor to the owner's thread.
+// the process-wide count of send records, the links that hold them, connection ids and
+// the 1 MiB buffer in which the main thread builds outgoing frames. The counters are
+// atomic; sendLinksLock_ guards sendLinks_ and is taken after a handle's lock, never
+// before (the throttle only tries a handle's lock under it). The send buffer belongs
+// to the main thread; Init and the destructor to the owner's thread.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
+#include "framework/foundation/slock.h"
 #include "framework/platform/completion_port.h"
 #include "framework/runtime/loop/thread.h"
 
@@ -43,8 +47,15 @@ class NetMainThread : public Thread {
 class NetHelper {
   public:
     static constexpr uint32_t kSendBufferSize = 0x100000;
+    // Send records (8 KiB each) alive in the process before the sending thread waits.
     static constexpr int kMaxPendingSends = 100000;
-    // A link whose peer leaves this much output unread is disconnected.
+    // How long, in 1 ms steps, the throttle waits for the network to drain before it
+    // disconnects the link that holds the most records, and how many it may drop for
+    // one send before it lets the send through anyway: it never waits without end.
+    static constexpr int kThrottleSteps = 50;
+    static constexpr int kThrottleMaxDrops = 8;
+    // A link that would hold more than this, in bytes or in records at their full cost,
+    // is disconnected.
     static constexpr uint64_t kDefaultSendQueueLimit = 64ull << 20;
     // Keep-alive: the first probe after 7 s of silence, then one a second.
     static constexpr int kKeepAliveIdleSeconds = 7;
@@ -68,11 +79,20 @@ class NetHelper {
     // Main thread only: frames are built here and handed on before the builder returns.
     char* GetSendBuffer() { return sendBuffer_.get(); }
 
-    // Waits, in 1 ms steps, while more than kMaxPendingSends sends are pending, then
-    // counts n more. Callers hold no lock while they call it.
+    // Counts n more send records. While more than the maximum are alive it waits in
+    // 1 ms steps; when the network does not drain within kThrottleSteps, it disconnects
+    // the link holding the most records (printed) instead of waiting on it. Callers
+    // hold no lock while they call it.
     void AddSendIO(int n = 1);
     void DelSendIO(int n = 1) { pendingSends_.fetch_sub(n, std::memory_order_relaxed); }
     int PendingSends() const { return pendingSends_.load(std::memory_order_relaxed); }
+    int MaxPendingSends() const { return maxPendingSends_.load(std::memory_order_relaxed); }
+    void SetMaxPendingSends(int records) { maxPendingSends_.store(records); }
+
+    // The links that hold send records, for the throttle. Requires: the handle's lock
+    // held.
+    void TrackSendLink(SHandle* handle);
+    void UntrackSendLink(SHandle* handle);
 
     // Ids start at 1 and skip 0 when the counter wraps.
     unsigned int NewHandleId();
@@ -88,8 +108,14 @@ class NetHelper {
     static void SetStandardOptions(int fd);
 
   private:
+    // Resets the link holding the most records; false when none could be taken now.
+    bool DropWorstLink();
+
     platform::CompletionPort port_;
     std::atomic<int> pendingSends_{0};
+    std::atomic<int> maxPendingSends_{kMaxPendingSends};
+    SLock sendLinksLock_;
+    std::unordered_set<SHandle*> sendLinks_;  // guarded by sendLinksLock_
     std::vector<std::unique_ptr<NetMainThread>> workers_;
     std::atomic<unsigned int> handleId_{0};
     std::atomic<uint64_t> sendQueueLimit_{kDefaultSendQueueLimit};

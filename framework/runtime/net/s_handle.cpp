@@ -7,6 +7,7 @@
 #include "framework/foundation/singleton.h"
 #include "framework/platform/socket_options.h"
 #include "framework/runtime/net/net_helper.h"
+#include "framework/runtime/net/net_io.h"
 
 namespace Talvik {
 
@@ -28,6 +29,7 @@ SHandle::SHandle(platform::CompletionPort* port) : port_(port) {}
 
 SHandle::~SHandle() {
     port_->Close(this);
+    DropStagedSends(this);  // no longer shared: no lock needed
     std::free(recvBuffer_);
 }
 
@@ -53,7 +55,10 @@ int SHandle::Open(bool withSocket) {
 }
 
 void SHandle::Reset() {
-    Lock();
+    SLockHold hold(lock_);
+    DropStagedSends(this);
+    sendNet_ = nullptr;
+    postedSends_ = 0;
     state_ = HS_FREE;
     pending_ = 0;
     held_ = 0;
@@ -65,7 +70,6 @@ void SHandle::Reset() {
     std::free(recvBuffer_);
     recvBuffer_ = nullptr;
     pages_ = 0;
-    UnLock();
 }
 
 void SHandle::CloseSocket(bool abortive) {
@@ -98,43 +102,42 @@ SHandlePool::SHandlePool() : SHandlePool(SSingleton<NetHelper>::Instance()) {}
 SHandlePool::SHandlePool(NetHelper* net) : net_(net) {}
 
 SHandlePool::~SHandlePool() {
-    lock_.Lock();
-    for (SHandle* handle : free_) {
+    std::deque<SHandle*> handles;
+    {
+        SLockHold hold(lock_);
+        handles.swap(free_);
+    }
+    for (SHandle* handle : handles) {
         delete handle;
     }
-    free_.clear();
-    lock_.UnLock();
 }
 
 SHandle* SHandlePool::Get() {
     SHandle* handle = nullptr;
-    lock_.Lock();
-    if (!free_.empty()) {
-        handle = free_.front();
-        free_.pop_front();
+    {
+        SLockHold hold(lock_);
+        if (!free_.empty()) {
+            handle = free_.front();
+            free_.pop_front();
+        }
     }
-    lock_.UnLock();
     if (handle == nullptr) {
         handle = new SHandle(&net_->Port());
     }
-    handle->Lock();
+    SLockHold hold(handle->HandleLock());
     handle->Open(false);
-    handle->UnLock();
     return handle;
 }
 
 void SHandlePool::Put(SHandle* handle) {
     handle->Reset();
-    lock_.Lock();
+    SLockHold hold(lock_);
     free_.push_back(handle);
-    lock_.UnLock();
 }
 
 size_t SHandlePool::FreeCount() {
-    lock_.Lock();
-    const size_t count = free_.size();
-    lock_.UnLock();
-    return count;
+    SLockHold hold(lock_);
+    return free_.size();
 }
 
 }  // namespace Talvik

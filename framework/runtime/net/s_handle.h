@@ -1,12 +1,13 @@
 #pragma once
 // One socket on the completion port (SHandle), the record of one operation posted on
 // it (SOverlapped), and the pool that recycles the handles of accepted connections.
-// A handle's lock guards its state, pending count, receive buffer, held count, queued
-// bytes and id; completions of one handle run on several workers and meet on it. The
-// pool's lock guards only its free list and is taken under no other lock of the pool.
+// Any thread. A handle's lock guards its state, pending count, receive buffer, held
+// count, id and send queue; completions of one handle run on several workers and meet
+// on it. The pool's lock guards only its free list and is taken under no other lock.
 
 #include <netinet/in.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,6 +20,7 @@
 namespace Talvik {
 
 class SNet;
+class NetHelper;
 
 enum emIOType {
     IO_RECV = 1,
@@ -80,6 +82,9 @@ class SHandle : public platform::IoHandle {
     // Everything but the lock back to zero; the receive buffer freed.
     void Reset();
 
+    // The handle's lock, for SLockHold. Lock and UnLock remain for code whose hold
+    // spans calls that hand the lock on (the outgoing link's release step).
+    SLock& HandleLock() { return lock_; }
     void Lock() { lock_.Lock(); }
     void UnLock() { lock_.UnLock(); }
 
@@ -89,24 +94,40 @@ class SHandle : public platform::IoHandle {
     platform::CompletionPort* Port() const { return port_; }
 
     // The page rule: as many whole pages as held / kPage + 1; bytes behind the held
-    // ones are zero. Requires the lock.
+    // ones are zero. Requires: the handle's lock held.
     void FitPages();
     uint32_t Pages() const { return pages_; }
     // Where the next receive goes and how much room it has (the rest of the page).
+    // Requires: the handle's lock held.
     char* RecvPlace() const { return recvBuffer_ + held_; }
     uint32_t RecvRoom() const { return kPage - held_ % kPage; }
 
-    emHandleState state_ = HS_FREE;
-    int pending_ = 0;  // receives, sends and (outgoing links) the connect in flight
-    char* recvBuffer_ = nullptr;
-    uint32_t held_ = 0;
-    SNet* owner_ = nullptr;
-    in_addr_t peer_ = 0;  // network byte order; accepted connections only
-    unsigned int id_ = 0;
-    uint64_t queuedBytes_ = 0;  // bytes posted for sending and not yet completed
+    emHandleState state_ = HS_FREE;  // guarded by the handle's lock
+    // Receives, posted sends and (outgoing links) the connect in flight.
+    int pending_ = 0;             // guarded by the handle's lock
+    char* recvBuffer_ = nullptr;  // guarded by the handle's lock
+    uint32_t held_ = 0;           // guarded by the handle's lock
+    SNet* owner_ = nullptr;       // set before the first post, fixed while operations run
+    // Guarded by the handle's lock; network byte order; accepted connections only.
+    in_addr_t peer_ = 0;
+    unsigned int id_ = 0;  // guarded by the handle's lock
+    // Bytes handed to the send path and not yet in the kernel: posted and staged.
+    // Changed under the handle's lock; read without it by the flush at shut-down.
+    std::atomic<uint64_t> queuedBytes_{0};
     // How far the owner's receive notification has already searched the held bytes
     // (the HTTP server's chunked bodies), so a message arriving in pieces is read once.
-    uint32_t searched_ = 0;
+    uint32_t searched_ = 0;  // guarded by the handle's lock
+
+    // The send queue (net_io.cpp). While a send is in flight, later bytes are packed
+    // into staged records, full ones first, so small frames share a record; the
+    // completion of a send posts what was staged. Staged records are never posted
+    // behind a failed send.
+    std::deque<SOverlapped*> staged_;  // guarded by the handle's lock; owned
+    int postedSends_ = 0;              // guarded by the handle's lock
+    // Send records alive, posted and staged: what the link holds. Changed under the
+    // handle's lock; the send throttle reads it without, to find the worst link.
+    std::atomic<int> sendRecords_{0};
+    NetHelper* sendNet_ = nullptr;  // guarded by the handle's lock: counts the records
 
   private:
     platform::CompletionPort* port_;
@@ -134,7 +155,7 @@ class SHandlePool {
   private:
     NetHelper* net_;
     SLock lock_;
-    std::deque<SHandle*> free_;
+    std::deque<SHandle*> free_;  // guarded by lock_
 };
 
 }  // namespace Talvik

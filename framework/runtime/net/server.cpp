@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
@@ -14,6 +16,37 @@
 #include "framework/runtime/net/net_io.h"
 
 namespace Talvik {
+
+namespace {
+
+// Close notifications owed by this thread. The close step runs with a handle's lock
+// held (often the caller's), so it only notes the notification; the outermost network
+// entry of the thread gives it once every lock is released.
+thread_local int closeScopes = 0;
+thread_local std::vector<std::pair<_Server*, unsigned int>> owedCloses;
+
+}  // namespace
+
+// Opened by every entry that can reach the close step, before it takes any lock.
+class _Server::CloseNotices {
+  public:
+    CloseNotices() { ++closeScopes; }
+    ~CloseNotices() {
+        if (--closeScopes != 0) {
+            return;
+        }
+        while (!owedCloses.empty()) {
+            std::vector<std::pair<_Server*, unsigned int>> owed;
+            owed.swap(owedCloses);
+            for (const auto& [server, id] : owed) {
+                CloseNotices again;  // a notification may close further links
+                server->OnClose(id);
+            }
+        }
+    }
+    CloseNotices(const CloseNotices&) = delete;
+    CloseNotices& operator=(const CloseNotices&) = delete;
+};
 
 _Server::_Server()
     : _Server(SSingleton<NetHelper>::Instance(), SSingleton<SHandlePool>::Instance(),
@@ -80,15 +113,17 @@ bool _Server::PostAccept() {
     if (!started_.load()) {
         return false;  // the listener stopped: nothing is posted behind it
     }
+    CloseNotices notices;
     SHandle* handle = pool_->Get();
-    handle->Lock();
+    SLockHold hold(handle->HandleLock());
     handle->owner_ = this;
     handle->state_ = HS_ACCEPTING;
     handle->id_ = net_->NewHandleId();
     const unsigned int id = handle->id_;
-    mapLock_.Lock();
-    handles_[id] = handle;
-    mapLock_.UnLock();
+    {
+        SLockHold map(mapLock_);
+        handles_[id] = handle;
+    }
     auto* record = new SOverlapped(IO_ACCEPT, handle);
     int error = EAGAIN;
     for (int attempt = 0; attempt < 3 && error != 0 && started_.load(); ++attempt) {
@@ -97,15 +132,13 @@ bool _Server::PostAccept() {
     if (error != 0) {
         delete record;
         DropAccept(handle);
-        handle->UnLock();
         return false;
     }
-    handle->UnLock();
     return true;
 }
 
 void _Server::DropAccept(SHandle* handle) {
-    // Requires the handle's lock. The handle never carried a connection.
+    // The handle never carried a connection.
     handle->state_ = HS_ACCEPT_DISCONNECTED;
     DoClose(handle->id_);
 }
@@ -160,34 +193,30 @@ void _Server::StopRetry() {
 }
 
 SHandle* _Server::GetHandle(unsigned int id) {
-    mapLock_.Lock();
+    SLockHold map(mapLock_);
     auto found = handles_.find(id);
-    SHandle* handle = found == handles_.end() ? nullptr : found->second;
-    mapLock_.UnLock();
-    return handle;
+    return found == handles_.end() ? nullptr : found->second;
 }
 
 size_t _Server::AcceptingCount() {
-    size_t count = 0;
-    mapLock_.Lock();
     std::vector<SHandle*> all;
-    for (auto& entry : handles_) {
-        all.push_back(entry.second);
+    {
+        SLockHold map(mapLock_);
+        for (auto& entry : handles_) {
+            all.push_back(entry.second);
+        }
     }
-    mapLock_.UnLock();
+    size_t count = 0;
     for (SHandle* handle : all) {
-        handle->Lock();
+        SLockHold hold(handle->HandleLock());
         count += handle->state_ == HS_ACCEPTING ? 1 : 0;
-        handle->UnLock();
     }
     return count;
 }
 
 size_t _Server::HandleCount() {
-    mapLock_.Lock();
-    const size_t count = handles_.size();
-    mapLock_.UnLock();
-    return count;
+    SLockHold map(mapLock_);
+    return handles_.size();
 }
 
 void _Server::Send(const void* bytes, unsigned int n, unsigned int id) {
@@ -200,10 +229,10 @@ void _Server::Send(const void* bytes, unsigned int n, unsigned int id) {
     }
     const int pieces = SendPieces(n);
     net_->AddSendIO(pieces);  // before any lock: the throttle may wait
-    handle->Lock();
+    CloseNotices notices;
+    SLockHold hold(handle->HandleLock());
     if (handle->id_ != id || handle->state_ != HS_CONNECTED) {
         net_->DelSendIO(pieces);
-        handle->UnLock();
         return;
     }
     const SendResult result = PostSendPieces(handle, static_cast<const char*>(bytes), n, net_,
@@ -215,7 +244,6 @@ void _Server::Send(const void* bytes, unsigned int n, unsigned int id) {
     if (result != SendResult::kPosted) {
         CloseHandle(id);
     }
-    handle->UnLock();
 }
 
 void _Server::CloseHandle(unsigned int id) {
@@ -223,13 +251,13 @@ void _Server::CloseHandle(unsigned int id) {
     if (handle == nullptr) {
         return;
     }
-    handle->Lock();
+    CloseNotices notices;
+    SLockHold hold(handle->HandleLock());
     if (handle->id_ == id && handle->state_ == HS_CONNECTED) {
         handle->state_ = HS_CLOSED;
         handle->CloseSocket(true);
         DoClose(id);
     }
-    handle->UnLock();
 }
 
 bool _Server::IsConnect(unsigned int id) {
@@ -237,10 +265,8 @@ bool _Server::IsConnect(unsigned int id) {
     if (handle == nullptr) {
         return false;
     }
-    handle->Lock();
-    const bool up = handle->id_ == id && handle->state_ == HS_CONNECTED;
-    handle->UnLock();
-    return up;
+    SLockHold hold(handle->HandleLock());
+    return handle->id_ == id && handle->state_ == HS_CONNECTED;
 }
 
 std::string _Server::GetIP(unsigned int id) {
@@ -248,7 +274,7 @@ std::string _Server::GetIP(unsigned int id) {
     if (handle == nullptr) {
         return "";
     }
-    handle->Lock();
+    SLockHold hold(handle->HandleLock());
     std::string ip;
     if (handle->id_ == id) {
         char text[INET_ADDRSTRLEN] = {};
@@ -257,7 +283,6 @@ std::string _Server::GetIP(unsigned int id) {
         inet_ntop(AF_INET, &address, text, sizeof text);
         ip = text;
     }
-    handle->UnLock();
     return ip;
 }
 
@@ -268,7 +293,7 @@ void _Server::PostDisconnect(SHandle* handle) {
         return;  // its completion follows
     }
     delete record;
-    handle->Lock();
+    SLockHold hold(handle->HandleLock());
     if (handle->state_ == HS_ACCEPT_DISCONNECTING) {
         // An accept that never connected is given up without telling anyone.
         handle->state_ = HS_ACCEPT_DISCONNECTED;
@@ -276,9 +301,7 @@ void _Server::PostDisconnect(SHandle* handle) {
         handle->CloseSocket(true);
         handle->state_ = HS_DISCONNECTED;
     }
-    const unsigned int id = handle->id_;
-    DoClose(id);
-    handle->UnLock();
+    DoClose(handle->id_);
 }
 
 void _Server::DoClose(unsigned int id) {
@@ -286,9 +309,9 @@ void _Server::DoClose(unsigned int id) {
     if (handle == nullptr) {
         return;
     }
-    handle->Lock();
+    CloseNotices notices;  // the outermost one when a caller had none
+    SLockHold hold(handle->HandleLock());
     if (handle->id_ != id) {
-        handle->UnLock();
         return;
     }
     bool release = false;
@@ -314,17 +337,18 @@ void _Server::DoClose(unsigned int id) {
             break;  // a completion is still to come
     }
     if (release) {
-        if (notify) {
-            OnClose(id);
+        pool_->Put(handle);
+        {
+            SLockHold map(mapLock_);
+            handles_.erase(id);
         }
-        SHandlePool* pool = pool_;
-        pool->Put(handle);
-        // The last touch of this object: CloseAll may return once the map is empty.
-        mapLock_.Lock();
-        handles_.erase(id);
-        mapLock_.UnLock();
+        if (notify) {
+            // Given by the thread's outermost network entry, with no lock held; that
+            // entry is inside CloseAll's reach (a callback it waits for, or CloseAll's
+            // own thread), so this object is still whole then.
+            owedCloses.emplace_back(this, id);
+        }
     }
-    handle->UnLock();
 }
 
 void _Server::AcceptDone(bool ok, SHandle* handle, SOverlapped* record) {
@@ -335,9 +359,8 @@ void _Server::AcceptDone(bool ok, SHandle* handle, SOverlapped* record) {
         if (started_.load()) {
             OweAccept();
         }
-        handle->Lock();
+        SLockHold hold(handle->HandleLock());
         DropAccept(handle);
-        handle->UnLock();
         return;
     }
     if (!PostAccept() && started_.load()) {
@@ -347,24 +370,25 @@ void _Server::AcceptDone(bool ok, SHandle* handle, SOverlapped* record) {
         std::lock_guard<std::mutex> hold(retryMutex_);
         retryDelay_ = kRetryFirstMilliseconds;
     }
-    handle->Lock();
-    const unsigned int id = handle->id_;
-    const in_addr_t peer = record->peer.sin_addr.s_addr;
-    const int error = net_->Port().Associate(handle, std::move(record->accepted));
-    if (error != 0) {
-        delete record;
-        DropAccept(handle);
-        handle->UnLock();
-        return;
+    unsigned int id = 0;
+    {
+        SLockHold hold(handle->HandleLock());
+        id = handle->id_;
+        const in_addr_t peer = record->peer.sin_addr.s_addr;
+        const int error = net_->Port().Associate(handle, std::move(record->accepted));
+        if (error != 0) {
+            delete record;
+            DropAccept(handle);
+            return;
+        }
+        handle->peer_ = peer;
+        handle->state_ = HS_CONNECTED;
+        handle->pending_ = 1;
     }
-    handle->peer_ = peer;
-    handle->state_ = HS_CONNECTED;
-    handle->pending_ = 1;
-    handle->UnLock();
 
-    OnConnect(id);
+    OnConnect(id);  // without any lock held
 
-    handle->Lock();
+    SLockHold hold(handle->HandleLock());
     bool posted = false;
     if (handle->id_ == id && handle->state_ == HS_CONNECTED && started_.load()) {
         record->SetRecv(handle->recvBuffer_, SHandle::kPage);
@@ -385,12 +409,14 @@ void _Server::AcceptDone(bool ok, SHandle* handle, SOverlapped* record) {
         }
         DoClose(id);
     }
-    handle->UnLock();
 }
 
 void _Server::WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle, SOverlapped* record) {
     busy_.fetch_add(1);
-    Dispatch(ok, bytes, handle, record);
+    {
+        CloseNotices notices;  // given here, after every lock of the callback is let go
+        Dispatch(ok, bytes, handle, record);
+    }
     busy_.fetch_sub(1);  // the last touch of this object
 }
 
@@ -406,7 +432,7 @@ void _Server::Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped*
     if (type == IO_CONNECT) {
         return;
     }
-    handle->Lock();
+    SLockHold hold(handle->HandleLock());
     const unsigned int id = handle->id_;
     if (type == IO_DISCONNECT) {
         delete record;
@@ -417,7 +443,6 @@ void _Server::Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped*
                 handle->state_ == HS_DISCONNECTING ? HS_DISCONNECTED : HS_ACCEPT_DISCONNECTED;
         }
         DoClose(id);
-        handle->UnLock();
         return;
     }
     if (ok == 0 || bytes == 0) {
@@ -428,7 +453,6 @@ void _Server::Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped*
         }
         delete record;
         DoClose(id);
-        handle->UnLock();
         return;
     }
     if (type == IO_SEND) {
@@ -437,7 +461,6 @@ void _Server::Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped*
         if (handle->state_ != HS_CONNECTED) {
             DoClose(id);
         }
-        handle->UnLock();
         return;
     }
     // IO_RECV with data: the receive step.
@@ -453,7 +476,6 @@ void _Server::Dispatch(int ok, unsigned int bytes, SHandle* handle, SOverlapped*
         --handle->pending_;
         DoClose(id);
     }
-    handle->UnLock();
 }
 
 void _Server::CloseAll() {
@@ -463,20 +485,18 @@ void _Server::CloseAll() {
     StopRetry();
     // The posted accepts fail now and give their handles back without a word.
     net_->Port().Close(&listener_);
-    mapLock_.Lock();
     std::vector<unsigned int> ids;
-    for (auto& entry : handles_) {
-        ids.push_back(entry.first);
+    {
+        SLockHold map(mapLock_);
+        for (auto& entry : handles_) {
+            ids.push_back(entry.first);
+        }
     }
-    mapLock_.UnLock();
     for (unsigned int id : ids) {
         CloseHandle(id);
     }
     for (;;) {
-        mapLock_.Lock();
-        const bool empty = handles_.empty();
-        mapLock_.UnLock();
-        if (empty && busy_.load() == 0) {
+        if (HandleCount() == 0 && busy_.load() == 0) {
             break;
         }
         timespec pause{0, 1000000};

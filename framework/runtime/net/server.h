@@ -3,7 +3,9 @@
 // by ids that are never 0; handles come from the pool and go back to it. The
 // application's thread starts, sends, closes and stops; the completion workers run the
 // callbacks. Lock order: a handle's lock, then mapLock_ (guards handles_), then the
-// pool's and the queue's. The accept retry thread takes retryMutex_ alone.
+// pool's and the queue's. The accept retry thread takes retryMutex_ alone. OnConnect
+// and OnClose run with no lock held; OnRecv with the handle's lock (it reads the
+// handle's buffer).
 
 #include <atomic>
 #include <condition_variable>
@@ -54,6 +56,7 @@ class _Server : public SNet {
     void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                             SOverlapped* record) override;
 
+    // Both run on the thread that saw the change, with no lock held.
     virtual void OnConnect(unsigned int /*id*/) {}
     virtual void OnClose(unsigned int /*id*/) {}
     // Runs with the handle's lock held; consumes whole messages from its buffer.
@@ -67,8 +70,8 @@ class _Server : public SNet {
     // Posts one accept; false when the server stopped or the post failed.
     bool PostAccept();
     void PostDisconnect(SHandle* handle);
-    // The close step; may be called with the handle's lock held. Touches nothing of
-    // this object after the id has left the map (CloseAll may return then).
+    // The close step; may be called with the handle's lock held. A close notification
+    // it owes is given by the thread's outermost entry once no lock is held.
     void DoClose(unsigned int id);
 
     NetHelper* net_;
@@ -76,8 +79,11 @@ class _Server : public SNet {
     MsgSys* queue_;
 
   private:
+    class CloseNotices;
+
     void AcceptDone(bool ok, SHandle* handle, SOverlapped* record);
     // Gives up a handle whose accept never connected: no notification.
+    // Requires: the handle's lock held.
     void DropAccept(SHandle* handle);
     void OweAccept();
     void RetryLoop();
@@ -92,7 +98,7 @@ class _Server : public SNet {
     int port_ = 0;
     std::string bindAddress_;
     platform::IoHandle listener_;
-    std::map<unsigned int, SHandle*> handles_;
+    std::map<unsigned int, SHandle*> handles_;  // guarded by mapLock_
     SLock mapLock_;
 
     std::mutex retryMutex_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/foundation/clock.h"
 #include "framework/runtime/loop/kong_zhi_tai.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
@@ -321,6 +322,79 @@ TEST_F(HttpServerTest, TheApplicationRepliesOnTheConnectionItWasGiven) {
     EXPECT_EQ(listener.calls[0].owner, &server_);
     EXPECT_EQ(peer.ReadExact(reply.size()), reply);
     EXPECT_TRUE(server_.IsConnect(listener.calls[0].connectionId));  // nothing closes it
+}
+
+// The system's clock frozen for one test and given back after it.
+struct FrozenClock {
+    FrozenClock() { Talvik::Clock::SetForTest(1700000000000); }
+    ~FrozenClock() { Talvik::Clock::ResetForTest(); }
+};
+
+TEST_F(HttpServerTest, ConnectionsPastTheCapAreRefusedAndClosed) {
+    server_.SetMaxConnections(2);
+    PeerSocket first = Connect();
+    PeerSocket second = Connect();
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.ConnectionCount() == 2; }));
+    korvath_test::OutputCapture capture;
+    // Two more while full: each is closed, the line printed once.
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("refused connection " + std::to_string(i + 1));
+        PeerSocket refused = Connect();
+        EXPECT_TRUE(refused.WaitClosed());
+    }
+    EXPECT_EQ(capture.ConsoleLines(),
+              std::vector<std::string>{"HttpServer 连接数已达上限2,拒绝新连接"});
+    EXPECT_EQ(server_.ConnectionCount(), 2u);
+    // The held ones are served as before.
+    ASSERT_TRUE(first.WriteAll(kPost));
+    ASSERT_TRUE(reader_.WaitType(Talvik::MSG_HTTP_SERVER));
+    // Once one goes, a new connection is taken again.
+    second.Close();
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.ConnectionCount() == 1; }));
+    PeerSocket third = Connect();
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.ConnectionCount() == 2; }));
+    ASSERT_TRUE(third.WriteAll(kPost));
+    ASSERT_TRUE(reader_.WaitType(Talvik::MSG_HTTP_SERVER, 2));
+    EXPECT_EQ(Requests().back()->server_, &server_);
+}
+
+TEST_F(HttpServerTest, AConnectionThatCompletesNoRequestWithinTheIdleTimeIsClosed) {
+    FrozenClock frozen;
+    EXPECT_EQ(HttpServer::kDefaultIdleMilliseconds, 30000);
+    PeerSocket silent = Connect();
+    PeerSocket partial = Connect();
+    PeerSocket active = Connect();
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.ConnectionCount() == 3; }));
+    // 20 s on: one sends half a request, one a whole request.
+    Talvik::Clock::AdvanceForTest(20000);
+    ASSERT_TRUE(partial.WriteAll(kPost.substr(0, 20)));
+    ASSERT_TRUE(active.WriteAll(kPost));
+    ASSERT_TRUE(reader_.WaitType(Talvik::MSG_HTTP_SERVER));
+    // Just short of 30 s after the accept nothing goes.
+    Talvik::Clock::AdvanceForTest(9999);
+    server_.CloseIdle();
+    EXPECT_EQ(server_.ConnectionCount(), 3u);
+    // At 30 s the two that completed no request are closed; the active one has its
+    // time again from its request.
+    Talvik::Clock::AdvanceForTest(1);
+    server_.CloseIdle();
+    EXPECT_TRUE(silent.WaitClosed());
+    EXPECT_TRUE(partial.WaitClosed());
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.ConnectionCount() == 1; }));
+    ASSERT_TRUE(active.WriteAll(kPost));
+    ASSERT_TRUE(reader_.WaitType(Talvik::MSG_HTTP_SERVER, 2));
+    // 30 s after its last request it goes too.
+    Talvik::Clock::AdvanceForTest(30000);
+    server_.CloseIdle();
+    EXPECT_TRUE(active.WaitClosed());
+}
+
+TEST_F(HttpServerTest, TheSweeperClosesIdleConnectionsByItself) {
+    server_.SetIdleTimeout(50);
+    PeerSocket silent = Connect();
+    // Bounded by the peer's own wait: nothing here calls CloseIdle.
+    EXPECT_TRUE(silent.WaitClosed());
+    EXPECT_TRUE(korvath_test::WaitUntil([&] { return server_.ConnectionCount() == 0; }));
 }
 
 }  // namespace

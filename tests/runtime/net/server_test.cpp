@@ -83,6 +83,11 @@ class ServerTest : public ::testing::Test {
         EXPECT_TRUE(server_.IsConnect(id));
     }
 
+    // Waits until a close message of the connection has been taken.
+    bool WaitClosesOf(unsigned int id) {
+        return reader_.WaitFor([&](const std::vector<Talvik::SMsg*>&) { return ClosesOf(id) > 0; });
+    }
+
     // The close messages of one connection taken so far.
     size_t ClosesOf(unsigned int id) {
         size_t count = 0;
@@ -286,6 +291,8 @@ TEST_F(ServerTest, RunningOutOfBuffersPrintsAndClosesOnlyThatLink) {
         EXPECT_TRUE(peer.WaitClosed());
         ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(id) == nullptr; }));
         EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{c.text});
+        // The close notification follows the handle's return to the pool.
+        ASSERT_TRUE(WaitClosesOf(id));
         reader_.TakeNow();
         EXPECT_EQ(ClosesOf(id), 1u);
         EXPECT_EQ(reader_.Count(Talvik::MSG_SERVER_SVAR), frames + (c.kind == IoKind::kRecv));
@@ -319,6 +326,7 @@ TEST_F(ServerTest, SendFailingPartWayClosesTheLinkOnceAndNothingBehindItLeaves) 
     EXPECT_TRUE(peer.WaitClosed(&rest));
     EXPECT_EQ(rest.size(), 0u);
     ASSERT_TRUE(korvath_test::WaitUntil([&] { return server_.GetHandle(id) == nullptr; }));
+    ASSERT_TRUE(WaitClosesOf(id));
     reader_.TakeNow();
     EXPECT_EQ(ClosesOf(id), 1u);
     EXPECT_EQ(net_.PendingSends(), 0);
