@@ -12,9 +12,9 @@
 #include "framework/runtime/loop/listener.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/loop/s_timer.h"
 #include "framework/runtime/net/net_helper.h"
 #include "framework/runtime/net/s_handle.h"
-#include "framework/runtime/loop/s_timer.h"
 #include "game/config/excel_json.h"
 #include "game/config/xml_json.h"
 #include "game/core/dump_handler.h"
@@ -77,7 +77,9 @@ int RunServer() {
     // so the console stays usable until "quit".
     Talvik::SSingleton<Talvik::MainThread>::Instance()->Run(listener);
     // Every thread ends before the program does: the console, then the job pool (its
-    // waiting jobs run first), then the network workers.
+    // waiting jobs run first), then the network layer, which closes every link and
+    // listener while its workers still run (the peer links' queued output leaves first)
+    // and then ends the workers.
     console->StopThread();
     Talvik::SSingleton<Talvik::FunSys>::Instance()->Stop();
     Talvik::SSingleton<Talvik::NetHelper>::Instance()->Stop();

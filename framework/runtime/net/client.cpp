@@ -24,12 +24,6 @@ void SleepOneMillisecond() {
     nanosleep(&pause, nullptr);
 }
 
-uint64_t SteadyMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
-
 // Binds to any local address and port, as every outgoing socket does; 0 or errno.
 int BindAnyPort(int fd) {
     sockaddr_in local{};
@@ -62,10 +56,13 @@ bool ConnectAndWait(int fd, const sockaddr_in& peer) {
 
 _Client::_Client() : _Client(SSingleton<NetHelper>::Instance(), SSingleton<MsgSys>::Instance()) {}
 
-_Client::_Client(NetHelper* net, MsgSys* queue) : net_(net), queue_(queue) {}
+_Client::_Client(NetHelper* net, MsgSys* queue) : net_(net), queue_(queue) {
+    net_->AddOwner(this);
+}
 
 _Client::~_Client() {
     Shutdown();
+    net_->RemoveOwner(this);
 }
 
 SHandle* _Client::NewHandle() {
@@ -124,8 +121,7 @@ void _Client::Close() {
     CloseCurrent(false);
 }
 
-void _Client::Shutdown() {
-    const uint64_t deadline = SteadyMilliseconds() + kFlushMilliseconds;
+void _Client::FlushUntil(uint64_t deadline) {
     for (;;) {
         lock_.Lock();
         bool flushed = true;
@@ -135,22 +131,35 @@ void _Client::Shutdown() {
             handle_->UnLock();
         }
         lock_.UnLock();
-        if (flushed || SteadyMilliseconds() >= deadline) {
-            break;
+        if (flushed || NetHelper::SteadyMilliseconds() >= deadline) {
+            return;
         }
         SleepOneMillisecond();
     }
-    // Everything sent is in the kernel now: a plain close delivers it before the FIN.
-    CloseCurrent(false);
+}
+
+void _Client::WaitReleased() {
     for (;;) {
         lock_.Lock();
         const bool gone = live_ == 0;
         lock_.UnLock();
-        if (gone) {
-            break;
+        // Once the layer has stopped nothing completes any more: what is left is given up.
+        if (gone || !net_->IsInit()) {
+            return;
         }
         SleepOneMillisecond();
     }
+}
+
+void _Client::CloseAtExit(uint64_t flushDeadline) {
+    FlushUntil(flushDeadline);
+    // Everything sent is in the kernel now: a plain close delivers it before the FIN.
+    CloseCurrent(false);
+    WaitReleased();
+}
+
+void _Client::Shutdown() {
+    CloseAtExit(NetHelper::SteadyMilliseconds() + kFlushMilliseconds);
 }
 
 bool _Client::Connect(const char* ip, int port, bool blocking) {

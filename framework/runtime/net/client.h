@@ -44,6 +44,9 @@ class _Client : public SNet {
 
     void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                             SOverlapped* record) override;
+    // The network layer's stop: queued output leaves until the deadline, then the link
+    // closes gracefully without notification; returns once the workers let go of it.
+    void CloseAtExit(uint64_t flushDeadline) override;
 
     virtual void OnConnect() {}
     virtual void OnClose() {}
@@ -67,6 +70,11 @@ class _Client : public SNet {
 
   private:
     void CloseCurrent(bool abortive);
+    // Waits until the link's queued output is in the kernel, the link is down or the
+    // deadline passes.
+    void FlushUntil(uint64_t deadline);
+    // Waits until every handle of this client is freed (not once the layer has stopped).
+    void WaitReleased();
     void ConnectDone(bool ok, SHandle* handle, SOverlapped* record);
     // A completion has finished with the handle: the record deleted, the pending count
     // lowered, the link closed when asked, the handle freed when nothing is left.

@@ -2,13 +2,15 @@
 // The network layer under every TCP link: the completion port and its worker threads,
 // the process-wide count of pending send operations, connection ids and the 1 MiB
 // buffer in which the main thread builds outgoing frames. The counters are atomic; the
-// send buffer belongs to the main thread; Init and the destructor to the owner's thread.
+// send buffer belongs to the main thread; Init, Stop and the destructor to the owner's
+// thread. ownersLock_ guards owners_.
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "framework/foundation/slock.h"
 #include "framework/platform/completion_port.h"
 #include "framework/runtime/loop/thread.h"
 
@@ -26,6 +28,11 @@ class SNet {
     virtual ~SNet() = default;
     virtual void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                                     SOverlapped* record) = 0;
+    // The network layer's stop, while its workers still run: ends every link and listener
+    // of this owner and returns once no worker uses it. A link with output still queued
+    // may keep it until flushDeadline, in NetHelper::SteadyMilliseconds (a peer link's
+    // last saves must not be dropped).
+    virtual void CloseAtExit(uint64_t /*flushDeadline*/) {}
 };
 
 class NetHelper;
@@ -50,6 +57,8 @@ class NetHelper {
     static constexpr int kKeepAliveIdleSeconds = 7;
     static constexpr int kKeepAliveIntervalSeconds = 1;
     static constexpr int kKeepAliveProbes = 10;
+    // At the stop: how long the links' queued output may take to leave, all links together.
+    static constexpr int kExitFlushMilliseconds = 5000;
 
     NetHelper();
     // Stops the workers after every completion queued before.
@@ -60,9 +69,17 @@ class NetHelper {
     // Opens the port and starts the workers (twice the processors when 0). Once.
     void Init(int workers = 0);
     bool IsInit() const { return !workers_.empty(); }
-    // Ends and joins the workers after every completion queued before; the owner's thread,
-    // once links and listeners are closed. The destructor does it when nobody did.
+    // Closes every link and listener still open on this layer (newest owner first, the
+    // links' queued output flushed within kExitFlushMilliseconds), then ends and joins the
+    // workers after every completion queued before. The owner's thread; the destructor
+    // does it when nobody did. Owners destroyed later find nothing left to wait for.
     void Stop();
+
+    // Every connection owner on this layer is listed from its construction to its
+    // destruction, so the stop can close it while workers are left to complete its
+    // operations. Any thread.
+    void AddOwner(SNet* owner);
+    void RemoveOwner(SNet* owner);
 
     platform::CompletionPort& Port() { return port_; }
     // Main thread only: frames are built here and handed on before the builder returns.
@@ -84,6 +101,9 @@ class NetHelper {
     // Clears the workers' running flags without waking them. Nothing calls it.
     void ClearRunAll();
 
+    // Milliseconds on the steady clock, for deadlines of waits (never a time of day).
+    static uint64_t SteadyMilliseconds();
+
     // Keep-alive, no delay, address reuse: every outgoing and listening socket.
     static void SetStandardOptions(int fd);
 
@@ -94,6 +114,8 @@ class NetHelper {
     std::atomic<unsigned int> handleId_{0};
     std::atomic<uint64_t> sendQueueLimit_{kDefaultSendQueueLimit};
     std::unique_ptr<char[]> sendBuffer_;
+    SLock ownersLock_;
+    std::vector<SNet*> owners_;  // guarded by ownersLock_
 };
 
 }  // namespace Talvik

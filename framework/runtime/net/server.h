@@ -53,6 +53,8 @@ class _Server : public SNet {
 
     void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                             SOverlapped* record) override;
+    // The network layer's stop: CloseAll.
+    void CloseAtExit(uint64_t flushDeadline) override;
 
     virtual void OnConnect(unsigned int /*id*/) {}
     virtual void OnClose(unsigned int /*id*/) {}

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/foundation/serialize.h"
-#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/net_helper.h"
 #include "support/expect_assertion.h"
 #include "support/net_peer.h"
@@ -307,6 +307,30 @@ TEST_F(ClientTest, ShutdownFlushesQueuedOutputBeforeClosing) {
     EXPECT_EQ(other.LastReadError(), 0);  // a clean end, not a reset
     EXPECT_EQ(rest.size(), expected.size());
     EXPECT_TRUE(rest == expected);
+}
+
+TEST_F(ClientTest, TheLayersStopFlushesQueuedOutputThenClosesGracefully) {
+    PeerSocket peer = ConnectToPeer();
+    std::string expected;
+    std::string payload(30000, 'q');
+    // More than the kernel's buffers of both ends take while the peer does not read.
+    for (int i = 0; i < 800; ++i) {
+        payload[0] = static_cast<char>(i);
+        client_.Send(static_cast<unsigned int>(i), payload.data(), 30000);
+        expected += Frame(static_cast<uint32_t>(i), payload);
+    }
+    ASSERT_GT(net_.PendingSends(), 0);
+    std::string rest;
+    std::thread reader([&] { EXPECT_TRUE(peer.WaitClosed(&rest)); });
+    net_.Stop();  // as at shut-down: the client outlives the workers
+    reader.join();
+    EXPECT_FALSE(client_.IsConnect());
+    EXPECT_EQ(client_.HandlesAlive(), 0);
+    EXPECT_EQ(peer.LastReadError(), 0);  // a clean end, not a reset
+    EXPECT_EQ(rest.size(), expected.size());
+    EXPECT_TRUE(rest == expected);
+    reader_.TakeNow();
+    EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_CLOSE), 0u);  // closed without notification
 }
 
 }  // namespace
