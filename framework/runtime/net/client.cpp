@@ -118,7 +118,7 @@ void _Client::CloseCurrent(bool abortive) {
 }
 
 void _Client::Close() {
-    CloseCurrent(false);
+    CloseCurrent(true);
 }
 
 void _Client::FlushUntil(uint64_t deadline) {
@@ -159,7 +159,10 @@ void _Client::CloseAtExit(uint64_t flushDeadline) {
 }
 
 void _Client::Shutdown() {
-    CloseAtExit(NetHelper::SteadyMilliseconds() + kFlushMilliseconds);
+    // Only the network layer's stop waits for a flush: a link dropped while the server
+    // runs (a gate taken out by a reload) must not hold the main thread.
+    CloseCurrent(true);
+    WaitReleased();
 }
 
 bool _Client::Connect(const char* ip, int port, bool blocking) {

@@ -22,7 +22,8 @@ class _Client : public SNet {
     // On the process's network layer and queue.
     _Client();
     _Client(NetHelper* net, MsgSys* queue);
-    // Flushes and closes the link, then waits for the workers to let go of it.
+    // Resets the link at once (queued output is dropped: only the network layer's stop
+    // flushes), then waits for the workers to let go of it.
     ~_Client() override;
 
     // Blocking: true when the link is up (no message either way). Non-blocking: true
@@ -31,9 +32,10 @@ class _Client : public SNet {
     bool Connect(const char* ip, int port, bool blocking);
     void Send(const void* bytes, unsigned int n);
     bool IsConnect();
-    // Ends the link from the application's side: no close notification, and the
-    // link's messages still queued are dropped. Returns at once; the workers free the
-    // handle once its last operation has failed.
+    // Ends the link from the application's side, at once and abortively (the peer sees
+    // a reset, never a stream cut behind a half-sent frame): no close notification, and
+    // the link's messages still queued are dropped. Returns at once; the workers free
+    // the handle once its last operation has failed.
     void Close();
     // The completion side's close: the handle's socket closed and, for a link that was
     // up, OnClose once. Frees the handle when nothing is pending on it.
@@ -54,12 +56,9 @@ class _Client : public SNet {
     // Runs with the handle's lock held; consumes whole messages from its buffer.
     virtual void OnRecv(SHandle* /*handle*/) {}
 
-    // For the graceful end at shut-down: how long queued output may take to leave.
-    static constexpr int kFlushMilliseconds = 5000;
-
   protected:
-    // Lets queued output leave (bounded), closes without notification and waits until
-    // no worker uses this object. Every destructor of the chain calls it first.
+    // Resets the link without notification and waits until no worker uses this object.
+    // Every destructor of the chain calls it first.
     void Shutdown();
     // Requires the handle's lock. Closes the socket unless closed; a link that was up
     // gets its OnClose. Never takes the client's lock.

@@ -290,31 +290,48 @@ TEST_F(ClientTest, WrongArgumentsAreAssertions) {
                                   "_Client::Send 参数错误:nSize==0");
 }
 
-TEST_F(ClientTest, ShutdownFlushesQueuedOutputBeforeClosing) {
-    auto leaving = std::make_unique<Client>(&net_, &queue_);
-    ASSERT_TRUE(leaving->Connect("127.0.0.1", listener_.Port(), true));
-    PeerSocket other = listener_.Accept();
-    std::string expected;
-    std::string payload(30000, 'q');
-    for (int i = 0; i < 50; ++i) {
-        leaving->Send(static_cast<unsigned int>(i), payload.data(), 30000);
-        expected += Frame(static_cast<uint32_t>(i), payload);
+// Output the peer has not taken yet is dropped at once: the link is reset rather than
+// flushed, so the caller never waits on a slow peer.
+TEST_F(ClientTest, DestroyingOrClosingALinkResetsItAtOnce) {
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        auto leaving = std::make_unique<Client>(&net_, &queue_);
+        ASSERT_TRUE(leaving->Connect("127.0.0.1", listener_.Port(), true));
+        PeerSocket other = listener_.Accept();
+        other.SetReceiveBuffer(64 * 1024);
+        std::string payload(30000, 'q');
+        size_t sent = 0;
+        // More than the kernel's buffers of both ends take while the peer does not read.
+        for (int i = 0; i < 300; ++i) {
+            leaving->Send(static_cast<unsigned int>(i), payload.data(), 30000);
+            sent += payload.size() + Talvik::kFrameHeaderSize;
+        }
+        ASSERT_GT(net_.PendingSends(), 0);
+        if (destroy) {
+            leaving.reset();
+        } else {
+            leaving->Close();
+            EXPECT_FALSE(leaving->IsConnect());
+        }
+        std::string rest;
+        EXPECT_TRUE(other.WaitClosed(&rest));
+        EXPECT_EQ(other.LastReadError(), ECONNRESET);
+        EXPECT_LT(rest.size(), sent);
+        if (leaving != nullptr) {
+            ASSERT_TRUE(korvath_test::WaitUntil([&] { return leaving->HandlesAlive() == 0; }));
+        }
+        reader_.TakeNow();
+        EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_CLOSE), 0u);
     }
-    std::string rest;
-    std::thread reader([&] { EXPECT_TRUE(other.WaitClosed(&rest)); });
-    leaving.reset();  // as at shut-down
-    reader.join();
-    EXPECT_EQ(other.LastReadError(), 0);  // a clean end, not a reset
-    EXPECT_EQ(rest.size(), expected.size());
-    EXPECT_TRUE(rest == expected);
 }
 
 TEST_F(ClientTest, TheLayersStopFlushesQueuedOutputThenClosesGracefully) {
     PeerSocket peer = ConnectToPeer();
+    peer.SetReceiveBuffer(64 * 1024);
     std::string expected;
     std::string payload(30000, 'q');
     // More than the kernel's buffers of both ends take while the peer does not read.
-    for (int i = 0; i < 800; ++i) {
+    for (int i = 0; i < 300; ++i) {
         payload[0] = static_cast<char>(i);
         client_.Send(static_cast<unsigned int>(i), payload.data(), 30000);
         expected += Frame(static_cast<uint32_t>(i), payload);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime/net/http_framing.h"
 #include "framework/runtime/loop/kong_zhi_tai.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/http_framing.h"
 #include "framework/runtime/net/net_helper.h"
 #include "support/net_peer.h"
 #include "support/output_capture.h"

@@ -47,7 +47,7 @@ TEST(NetHelper, StopEndsTheWorkersOnceAndTheDestructorAfterIsHarmless) {
 // the peer at "quit" and stops as the server does; it used to spin for good in the
 // singletons' destructors once the workers were gone.
 TEST(NetHelper, StopClosesLinksAndListenersSoTheProcessEndsAndTheSaveArrives) {
-    constexpr int kFrames = 400;
+    constexpr int kFrames = 150;
     constexpr size_t kFrameBytes = 60000;
     std::string expected;
     for (int i = 0; i < kFrames; ++i) {
@@ -69,6 +69,7 @@ TEST(NetHelper, StopClosesLinksAndListenersSoTheProcessEndsAndTheSaveArrives) {
         if (!link.Valid()) {
             return;
         }
+        link.SetReceiveBuffer(64 * 1024);
         // The listener is up before the link connects: an idle web connection is open too.
         korvath_test::PeerSocket web = korvath_test::PeerSocket::Connect(httpPort);
         peerClosed = link.WaitClosed(&received);
