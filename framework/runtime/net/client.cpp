@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "framework/foundation/clock.h"
 #include "framework/foundation/print_sys.h"
@@ -32,24 +33,40 @@ int BindAnyPort(int fd) {
     return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 ? 0 : errno;
 }
 
-// A connect that blocks the caller until the kernel decides.
-bool ConnectAndWait(int fd, const sockaddr_in& peer) {
+// A connect that blocks the caller until the kernel decides or the time is up: 0, or
+// the error (ETIMEDOUT for the time-out).
+int ConnectAndWait(int fd, const sockaddr_in& peer, int timeoutMilliseconds) {
     int result = 0;
     do {
         result = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     } while (result != 0 && errno == EINTR);
     if (result == 0) {
-        return true;
+        return 0;
     }
-    if (errno != EINPROGRESS) {
-        return false;
+    if (errno != EINPROGRESS && errno != EALREADY) {
+        return errno;
     }
+    const uint64_t deadline = NetHelper::SteadyMilliseconds() + timeoutMilliseconds;
     pollfd wait{fd, POLLOUT, 0};
-    while (poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        const uint64_t now = NetHelper::SteadyMilliseconds();
+        if (now >= deadline) {
+            return ETIMEDOUT;
+        }
+        const int ready = poll(&wait, 1, static_cast<int>(deadline - now));
+        if (ready > 0) {
+            break;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return errno;
+        }
     }
     int error = 0;
     socklen_t size = sizeof error;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        return errno;
+    }
+    return error;
 }
 
 }  // namespace
@@ -181,13 +198,23 @@ bool _Client::Connect(const char* ip, int port, bool blocking) {
     platform::UniqueFd fd = platform::CreateTcpSocket(&error);
     if (fd.Valid()) {
         NetHelper::SetStandardOptions(fd.Get());
-        error = BindAnyPort(fd.Get());
+        error = failBindForTest_ != 0 ? std::exchange(failBindForTest_, 0) : BindAnyPort(fd.Get());
         if (error != 0) {
-            Printer()->SASSERT("_Client::Connect 绑定失败 %d", error);
+            // Out of local ports, say: a failed connect, which the caller retries as it
+            // retries any other.
+            Printer()->Print("_Client::Connect 绑定失败 %d", error);
+            fd.Reset();
         }
     }
     if (blocking) {
-        if (!fd.Valid() || !addressOk || !ConnectAndWait(fd.Get(), peer)) {
+        if (!fd.Valid() || !addressOk) {
+            return false;
+        }
+        const int result = ConnectAndWait(fd.Get(), peer, connectTimeout_);
+        if (result == ETIMEDOUT) {
+            Printer()->Print("_Client::Connect 连接超时 %s:%d", ip, port);
+        }
+        if (result != 0) {
             return false;
         }
     }

@@ -26,10 +26,17 @@ class _Client : public SNet {
     // flushes), then waits for the workers to let go of it.
     ~_Client() override;
 
-    // Blocking: true when the link is up (no message either way). Non-blocking: true
-    // once the connect is under way; OnConnect or OnFaild follows. A live link is
-    // reset first, silently, and its queued messages are dropped.
+    // Blocking: true when the link is up (no message either way); a peer that has not
+    // answered within the connect time-out fails it with a printed line. Non-blocking:
+    // true once the connect is under way; OnConnect or OnFaild follows. A live link is
+    // reset first, silently, and its queued messages are dropped. A local socket that
+    // cannot be bound fails the connect with a printed line, like any failed connect.
     bool Connect(const char* ip, int port, bool blocking);
+    // How long a blocking Connect waits for the peer; application's thread.
+    void SetConnectTimeout(int milliseconds) { connectTimeout_ = milliseconds; }
+    // The next bind of an outgoing socket fails with this error (as when the machine is
+    // out of local ports).
+    void FailNextBindForTest(int error) { failBindForTest_ = error; }
     void Send(const void* bytes, unsigned int n);
     bool IsConnect();
     // Ends the link from the application's side, at once and abortively (the peer sees
@@ -55,6 +62,10 @@ class _Client : public SNet {
     virtual void OnFaild() {}
     // Runs with the handle's lock held; consumes whole messages from its buffer.
     virtual void OnRecv(SHandle* /*handle*/) {}
+
+    // A peer that does not answer must not hold start-up for the kernel's two minutes
+    // of retries.
+    static constexpr int kConnectTimeoutMilliseconds = 5000;
 
   protected:
     // Resets the link without notification and waits until no worker uses this object.
@@ -88,6 +99,8 @@ class _Client : public SNet {
     SLock lock_;
     std::string ip_;
     int port_ = 0;
+    int connectTimeout_ = kConnectTimeoutMilliseconds;  // the application's thread only
+    int failBindForTest_ = 0;                           // the application's thread only
 };
 
 class Client : public _Client {

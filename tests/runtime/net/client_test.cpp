@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "framework/foundation/serialize.h"
+#include "framework/platform/socket_options.h"
+#include "framework/platform/unique_fd.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
 #include "framework/runtime/net/frame_cutter.h"
@@ -196,6 +200,64 @@ TEST_F(ClientTest, BlockingConnectToClosedPortReturnsFalseSilently) {
     EXPECT_EQ(client_.HandlesAlive(), 0);
     reader_.TakeNow();
     EXPECT_TRUE(reader_.Types().empty());
+}
+
+// A listener whose one-place backlog is taken and that never accepts: the kernel drops
+// every further connect's opening packet, as a host that does not answer would.
+TEST_F(ClientTest, BlockingConnectToAPeerThatNeverAnswersTimesOutWithALine) {
+    Talvik::platform::UniqueFd full(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in local{};
+    ASSERT_TRUE(Talvik::platform::MakeIpv4Address("127.0.0.1", 0, &local));
+    ASSERT_EQ(bind(full.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(full.Get(), 0), 0);
+    const int port = Talvik::platform::LocalPort(full.Get());
+    PeerSocket queued = PeerSocket::Connect(port);
+    ASSERT_TRUE(queued.Valid());
+    // Were the wait unbounded, closing the listener makes the next retry fail instead.
+    korvath_test::Watchdog bound([&] { full.Reset(); }, 10);
+    client_.SetConnectTimeout(200);
+    korvath_test::OutputCapture capture;
+    EXPECT_FALSE(client_.Connect("127.0.0.1", port, true));
+    EXPECT_FALSE(bound.Fired());
+    EXPECT_EQ(
+        capture.ConsoleLines(),
+        std::vector<std::string>{"_Client::Connect 连接超时 127.0.0.1:" + std::to_string(port)});
+    EXPECT_EQ(client_.HandlesAlive(), 0);
+    reader_.TakeNow();
+    EXPECT_TRUE(reader_.Types().empty());
+}
+
+// A socket that cannot be bound fails the connect with a line; the caller's next try works.
+TEST_F(ClientTest, AFailedBindIsAFailedConnectThatCanBeRetried) {
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        reader_.TakeNow();
+        const size_t failed = reader_.Count(Talvik::MSG_CLIENT_FAILD);
+        // The row before has closed its link; its handle goes once its receive has failed.
+        ASSERT_TRUE(korvath_test::WaitUntil([&] { return client_.HandlesAlive() == 0; }));
+        client_.FailNextBindForTest(EADDRINUSE);
+        {
+            korvath_test::OutputCapture capture;
+            EXPECT_EQ(client_.Connect("127.0.0.1", listener_.Port(), blocking), !blocking);
+            EXPECT_EQ(capture.ConsoleLines(),
+                      std::vector<std::string>{"_Client::Connect 绑定失败 " +
+                                               std::to_string(EADDRINUSE)});
+        }
+        EXPECT_FALSE(client_.IsConnect());
+        EXPECT_EQ(client_.HandlesAlive(), 0);
+        if (!blocking) {
+            ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_FAILD, failed + 1));
+        }
+        EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_FAILD), failed + (blocking ? 0 : 1));
+        EXPECT_TRUE(client_.Connect("127.0.0.1", listener_.Port(), blocking));
+        PeerSocket peer = listener_.Accept();
+        ASSERT_TRUE(peer.Valid());
+        if (!blocking) {
+            ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_CONNECT));
+        }
+        EXPECT_TRUE(client_.IsConnect());
+        client_.Close();
+    }
 }
 
 TEST_F(ClientTest, NonBlockingConnectAnnouncesTheLink) {
