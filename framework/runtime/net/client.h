@@ -4,7 +4,11 @@
 // connects, sends and closes; the completion workers run the callbacks. Lock order:
 // lock_ (guards handle_, live_, ip_, port_) before the handle's lock before the queue's.
 // Every change of a handle's pending count is made under both, so whoever sees a
-// closed handle with nothing pending under them is the one to delete it.
+// closed handle with nothing pending under them is the one to delete it. The link's
+// notifications (OnConnect, OnFaild, OnClose) are posted under the handle's lock but
+// never under lock_: a Close on the application's thread changes the state under the
+// same lock, so a notification is either posted before Close removes the link's
+// messages or not at all.
 
 #include <string>
 
@@ -71,8 +75,8 @@ class _Client : public SNet {
     // Resets the link without notification and waits until no worker uses this object.
     // Every destructor of the chain calls it first.
     void Shutdown();
-    // Requires the handle's lock. Closes the socket unless closed; a link that was up
-    // gets its OnClose. Never takes the client's lock.
+    // Requires: the handle's lock held. Closes the socket unless closed; a link that was
+    // up gets its OnClose. Never takes the client's lock.
     void CloseLinkLocked(SHandle* handle, bool abortive);
 
     NetHelper* net_;
@@ -86,19 +90,26 @@ class _Client : public SNet {
     // Waits until every handle of this client is freed (not once the layer has stopped).
     void WaitReleased();
     void ConnectDone(bool ok, SHandle* handle, SOverlapped* record);
-    // A completion has finished with the handle: the record deleted, the pending count
-    // lowered, the link closed when asked, the handle freed when nothing is left.
+    // A completion has finished with the handle: the link closed when asked, the record
+    // deleted, the pending count lowered, the handle freed when nothing is left. Takes
+    // no lock on entry.
     void Finish(SHandle* handle, SOverlapped* record, bool close);
-    // Requires lock_ and the handle's lock; releases the handle's lock and deletes the
-    // handle when it is closed and nothing is pending.
-    void ReleaseIfDone(SHandle* handle);
+    // Lowers the pending count that held the handle and frees it when nothing is left.
+    void Release(SHandle* handle);
+    // Requires: lock_ and the handle's lock held. Closed with nothing pending: the one
+    // who sees it deletes the handle.
+    static bool IsDone(const SHandle* handle);
+    // Requires: lock_ held, and the handle done. Deletes it.
+    void Forget(SHandle* handle);
+    // Requires: lock_ held.
     SHandle* NewHandle();
 
-    SHandle* handle_ = nullptr;
-    int live_ = 0;  // handles not yet deleted, the current one and those closed before
+    SHandle* handle_ = nullptr;  // guarded by lock_
+    // Handles not yet deleted, the current one and those closed before. Guarded by lock_.
+    int live_ = 0;
     SLock lock_;
-    std::string ip_;
-    int port_ = 0;
+    std::string ip_;                                    // guarded by lock_
+    int port_ = 0;                                      // guarded by lock_
     int connectTimeout_ = kConnectTimeoutMilliseconds;  // the application's thread only
     int failBindForTest_ = 0;                           // the application's thread only
 };

@@ -189,8 +189,8 @@ TEST_F(ClientTest, NonBlockingConnectToClosedPortFailsOnceWithoutClose) {
     const int port = korvath_test::FreePort();
     EXPECT_TRUE(client_.Connect("127.0.0.1", port, false));
     ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_FAILD));
-    // The failure is posted as the link's handle is freed: nothing can follow it.
-    EXPECT_EQ(client_.HandlesAlive(), 0);
+    // The failure is posted just before the link's handle is freed: nothing follows it.
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return client_.HandlesAlive() == 0; }));
     reader_.TakeNow();
     EXPECT_EQ(reader_.Types(), std::vector<int>{Talvik::MSG_CLIENT_FAILD});
 }
