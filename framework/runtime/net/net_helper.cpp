@@ -31,7 +31,7 @@ void NetHelper::Stop() {
         SLockHold hold(ownersLock_);
         owners = owners_;
     }
-    const uint64_t deadline = SteadyMilliseconds() + kExitFlushMilliseconds;
+    const uint64_t deadline = SteadyMilliseconds() + exitFlushMilliseconds_;
     // Newest first, the order in which the process's singletons would have gone. The links
     // share one deadline: their output leaves side by side while each is waited for.
     for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner) {

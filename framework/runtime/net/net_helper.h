@@ -57,7 +57,8 @@ class NetHelper {
     static constexpr int kKeepAliveIdleSeconds = 7;
     static constexpr int kKeepAliveIntervalSeconds = 1;
     static constexpr int kKeepAliveProbes = 10;
-    // At the stop: how long the links' queued output may take to leave, all links together.
+    // At the stop: how long the links' queued output may take to leave, all links together,
+    // unless set otherwise.
     static constexpr int kExitFlushMilliseconds = 5000;
 
     NetHelper();
@@ -70,7 +71,7 @@ class NetHelper {
     void Init(int workers = 0);
     bool IsInit() const { return !workers_.empty(); }
     // Closes every link and listener still open on this layer (newest owner first, the
-    // links' queued output flushed within kExitFlushMilliseconds), then ends and joins the
+    // links' queued output flushed within the exit flush time), then ends and joins the
     // workers after every completion queued before. The owner's thread; the destructor
     // does it when nobody did. Owners destroyed later find nothing left to wait for.
     void Stop();
@@ -95,6 +96,9 @@ class NetHelper {
     unsigned int NewHandleId();
     void SetNextHandleIdForTest(unsigned int next) { handleId_.store(next); }
 
+    // The owner's thread, before Stop.
+    void SetExitFlushMilliseconds(int milliseconds) { exitFlushMilliseconds_ = milliseconds; }
+
     uint64_t SendQueueLimit() const { return sendQueueLimit_.load(std::memory_order_relaxed); }
     void SetSendQueueLimit(uint64_t bytes) { sendQueueLimit_.store(bytes); }
 
@@ -114,6 +118,7 @@ class NetHelper {
     std::atomic<unsigned int> handleId_{0};
     std::atomic<uint64_t> sendQueueLimit_{kDefaultSendQueueLimit};
     std::unique_ptr<char[]> sendBuffer_;
+    int exitFlushMilliseconds_ = kExitFlushMilliseconds;  // the owner's thread only
     SLock ownersLock_;
     std::vector<SNet*> owners_;  // guarded by ownersLock_
 };

@@ -399,6 +399,8 @@ TEST_F(ClientTest, TheLayersStopFlushesQueuedOutputThenClosesGracefully) {
         expected += Frame(static_cast<uint32_t>(i), payload);
     }
     ASSERT_GT(net_.PendingSends(), 0);
+    // The flush ends when the output has left; the bound only keeps a slow machine in.
+    net_.SetExitFlushMilliseconds(60000);
     std::string rest;
     std::thread reader([&] { EXPECT_TRUE(peer.WaitClosed(&rest)); });
     net_.Stop();  // as at shut-down: the client outlives the workers
@@ -410,6 +412,22 @@ TEST_F(ClientTest, TheLayersStopFlushesQueuedOutputThenClosesGracefully) {
     EXPECT_TRUE(rest == expected);
     reader_.TakeNow();
     EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_CLOSE), 0u);  // closed without notification
+}
+
+// The stop's wait for a flush is bounded: a peer that takes nothing cannot hold the exit.
+TEST_F(ClientTest, TheLayersStopGivesUpOnAPeerThatTakesNothing) {
+    PeerSocket peer = ConnectToPeer();
+    peer.SetReceiveBuffer(64 * 1024);
+    std::string payload(30000, 'q');
+    for (int i = 0; i < 300; ++i) {
+        client_.Send(static_cast<unsigned int>(i), payload.data(), 30000);
+    }
+    ASSERT_GT(net_.PendingSends(), 0);
+    net_.SetExitFlushMilliseconds(100);
+    net_.Stop();
+    EXPECT_FALSE(client_.IsConnect());
+    EXPECT_EQ(client_.HandlesAlive(), 0);
+    EXPECT_EQ(net_.PendingSends(), 0);
 }
 
 }  // namespace

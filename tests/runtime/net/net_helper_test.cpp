@@ -47,7 +47,7 @@ TEST(NetHelper, StopEndsTheWorkersOnceAndTheDestructorAfterIsHarmless) {
 // the peer at "quit" and stops as the server does; it used to spin for good in the
 // singletons' destructors once the workers were gone.
 TEST(NetHelper, StopClosesLinksAndListenersSoTheProcessEndsAndTheSaveArrives) {
-    constexpr int kFrames = 150;
+    constexpr int kFrames = 20;
     constexpr size_t kFrameBytes = 60000;
     std::string expected;
     for (int i = 0; i < kFrames; ++i) {

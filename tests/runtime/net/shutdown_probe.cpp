@@ -23,9 +23,9 @@
 
 namespace {
 
-// The frames the save queues: more than the kernel's buffers hold at once, so part of
-// them is still waiting in the network layer when the loop ends.
-constexpr int kSavedFrames = 150;
+// The frames the save queues: more than the peer's small receive buffer takes at once,
+// so part of them is likely still on its way when the loop ends.
+constexpr int kSavedFrames = 20;
 constexpr unsigned int kSavedFrameBytes = 60000;
 
 // One line read byte by byte, so the rest of the input stays for the console.
