@@ -22,16 +22,18 @@ class SLock {
     std::recursive_mutex mutex_;
 };
 
-// Holds an SLock for the life of the object.
+// Holds an SLock, or an object that embeds one behind Lock/UnLock (a connection
+// handle), for the life of the holder.
+template <class Lockable = SLock>
 class SLockHold {
   public:
-    explicit SLockHold(SLock& lock) : lock_(lock) { lock_.Lock(); }
+    explicit SLockHold(Lockable& lock) : lock_(lock) { lock_.Lock(); }
     ~SLockHold() { lock_.UnLock(); }
     SLockHold(const SLockHold&) = delete;
     SLockHold& operator=(const SLockHold&) = delete;
 
   private:
-    SLock& lock_;
+    Lockable& lock_;
 };
 
 }  // namespace Talvik

@@ -79,7 +79,9 @@ int RunServer() {
     // so the console stays usable until "quit".
     Talvik::SSingleton<Talvik::MainThread>::Instance()->Run(listener);
     // Every thread ends before the program does: the console, then the job pool (its
-    // waiting jobs run first), then the network workers.
+    // waiting jobs run first), then the network layer, which closes every link and
+    // listener while its workers still run (the peer links' queued output leaves first)
+    // and then ends the workers.
     console->StopThread();
     Talvik::SSingleton<Talvik::FunSys>::Instance()->Stop();
     Talvik::SSingleton<Talvik::NetHelper>::Instance()->Stop();

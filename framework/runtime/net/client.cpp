@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "framework/foundation/clock.h"
 #include "framework/foundation/print_sys.h"
@@ -24,12 +25,6 @@ void SleepOneMillisecond() {
     nanosleep(&pause, nullptr);
 }
 
-uint64_t SteadyMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
-}
-
 // Binds to any local address and port, as every outgoing socket does; 0 or errno.
 int BindAnyPort(int fd) {
     sockaddr_in local{};
@@ -38,34 +33,53 @@ int BindAnyPort(int fd) {
     return bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 ? 0 : errno;
 }
 
-// A connect that blocks the caller until the kernel decides.
-bool ConnectAndWait(int fd, const sockaddr_in& peer) {
+// A connect that blocks the caller until the kernel decides or the time is up: 0, or
+// the error (ETIMEDOUT for the time-out).
+int ConnectAndWait(int fd, const sockaddr_in& peer, int timeoutMilliseconds) {
     int result = 0;
     do {
         result = connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     } while (result != 0 && errno == EINTR);
     if (result == 0) {
-        return true;
+        return 0;
     }
-    if (errno != EINPROGRESS) {
-        return false;
+    if (errno != EINPROGRESS && errno != EALREADY) {
+        return errno;
     }
+    const uint64_t deadline = NetHelper::SteadyMilliseconds() + timeoutMilliseconds;
     pollfd wait{fd, POLLOUT, 0};
-    while (poll(&wait, 1, -1) < 0 && errno == EINTR) {
+    for (;;) {
+        const uint64_t now = NetHelper::SteadyMilliseconds();
+        if (now >= deadline) {
+            return ETIMEDOUT;
+        }
+        const int ready = poll(&wait, 1, static_cast<int>(deadline - now));
+        if (ready > 0) {
+            break;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return errno;
+        }
     }
     int error = 0;
     socklen_t size = sizeof error;
-    return getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        return errno;
+    }
+    return error;
 }
 
 }  // namespace
 
 _Client::_Client() : _Client(SSingleton<NetHelper>::Instance(), SSingleton<MsgSys>::Instance()) {}
 
-_Client::_Client(NetHelper* net, MsgSys* queue) : net_(net), queue_(queue) {}
+_Client::_Client(NetHelper* net, MsgSys* queue) : net_(net), queue_(queue) {
+    net_->AddOwner(this);
+}
 
 _Client::~_Client() {
     Shutdown();
+    net_->RemoveOwner(this);
 }
 
 SHandle* _Client::NewHandle() {
@@ -75,16 +89,16 @@ SHandle* _Client::NewHandle() {
     return handle;
 }
 
-void _Client::ReleaseIfDone(SHandle* handle) {
-    const bool done = handle->state_ == HS_CLOSED && handle->pending_ == 0;
-    handle->UnLock();
-    if (done) {
-        if (handle_ == handle) {
-            handle_ = nullptr;
-        }
-        delete handle;
-        --live_;
+bool _Client::IsDone(const SHandle* handle) {
+    return handle->state_ == HS_CLOSED && handle->pending_ == 0;
+}
+
+void _Client::Forget(SHandle* handle) {
+    if (handle_ == handle) {
+        handle_ = nullptr;
     }
+    delete handle;
+    --live_;
 }
 
 void _Client::CloseLinkLocked(SHandle* handle, bool abortive) {
@@ -100,57 +114,80 @@ void _Client::CloseLinkLocked(SHandle* handle, bool abortive) {
 }
 
 void _Client::CloseCurrent(bool abortive) {
-    lock_.Lock();
-    SHandle* handle = handle_;
-    if (handle == nullptr) {
-        lock_.UnLock();
-        return;
+    {
+        SLockHold hold(lock_);
+        SHandle* handle = handle_;
+        if (handle == nullptr) {
+            return;
+        }
+        bool done = false;
+        {
+            SLockHold handleHold(*handle);
+            if (handle->state_ != HS_CLOSED) {
+                handle->CloseSocket(abortive);
+                handle->state_ = HS_CLOSED;  // silently: the application asked for it
+            }
+            done = IsDone(handle);
+        }
+        // Completions still pending free it; it is no longer this client's link.
+        handle_ = nullptr;
+        if (done) {
+            Forget(handle);
+        }
+        ip_.clear();
+        port_ = 0;
     }
-    handle->Lock();
-    if (handle->state_ != HS_CLOSED) {
-        handle->CloseSocket(abortive);
-        handle->state_ = HS_CLOSED;  // silently: the application asked for it
-    }
-    // Completions still pending free it; it is no longer this client's link.
-    handle_ = nullptr;
-    ReleaseIfDone(handle);
-    ip_.clear();
-    port_ = 0;
-    lock_.UnLock();
     queue_->DeleteMsg(this);
 }
 
 void _Client::Close() {
+    CloseCurrent(true);
+}
+
+void _Client::FlushUntil(uint64_t deadline) {
+    for (;;) {
+        bool flushed = true;
+        {
+            SLockHold hold(lock_);
+            if (handle_ != nullptr) {
+                SLockHold handleHold(*handle_);
+                flushed = handle_->state_ != HS_CONNECTED || handle_->queuedBytes_ == 0;
+            }
+        }
+        if (flushed || NetHelper::SteadyMilliseconds() >= deadline) {
+            return;
+        }
+        SleepOneMillisecond();
+    }
+}
+
+void _Client::WaitReleased() {
+    for (;;) {
+        bool gone = false;
+        {
+            SLockHold hold(lock_);
+            gone = live_ == 0;
+        }
+        // Once the layer has stopped nothing completes any more: what is left is given up.
+        if (gone || !net_->IsInit()) {
+            return;
+        }
+        SleepOneMillisecond();
+    }
+}
+
+void _Client::CloseAtExit(uint64_t flushDeadline) {
+    FlushUntil(flushDeadline);
+    // Everything sent is in the kernel now: a plain close delivers it before the FIN.
     CloseCurrent(false);
+    WaitReleased();
 }
 
 void _Client::Shutdown() {
-    const uint64_t deadline = SteadyMilliseconds() + kFlushMilliseconds;
-    for (;;) {
-        lock_.Lock();
-        bool flushed = true;
-        if (handle_ != nullptr) {
-            handle_->Lock();
-            flushed = handle_->state_ != HS_CONNECTED || handle_->queuedBytes_ == 0;
-            handle_->UnLock();
-        }
-        lock_.UnLock();
-        if (flushed || SteadyMilliseconds() >= deadline) {
-            break;
-        }
-        SleepOneMillisecond();
-    }
-    // Everything sent is in the kernel now: a plain close delivers it before the FIN.
-    CloseCurrent(false);
-    for (;;) {
-        lock_.Lock();
-        const bool gone = live_ == 0;
-        lock_.UnLock();
-        if (gone) {
-            break;
-        }
-        SleepOneMillisecond();
-    }
+    // Only the network layer's stop waits for a flush: a link dropped while the server
+    // runs (a gate taken out by a reload) must not hold the main thread.
+    CloseCurrent(true);
+    WaitReleased();
 }
 
 bool _Client::Connect(const char* ip, int port, bool blocking) {
@@ -164,69 +201,86 @@ bool _Client::Connect(const char* ip, int port, bool blocking) {
     CloseCurrent(true);
     sockaddr_in peer{};
     const bool addressOk = platform::MakeIpv4Address(ip, port, &peer);
-    // The socket is made, set up and bound before any lock is taken.
+    // The socket is made, set up, bound and (blocking) connected before any lock is taken.
     int error = 0;
     platform::UniqueFd fd = platform::CreateTcpSocket(&error);
     if (fd.Valid()) {
         NetHelper::SetStandardOptions(fd.Get());
-        error = BindAnyPort(fd.Get());
+        error = failBindForTest_ != 0 ? std::exchange(failBindForTest_, 0) : BindAnyPort(fd.Get());
         if (error != 0) {
-            Printer()->SASSERT("_Client::Connect 绑定失败 %d", error);
+            // Out of local ports, say: a failed connect, which the caller retries as it
+            // retries any other.
+            Printer()->Print("_Client::Connect 绑定失败 %d", error);
+            fd.Reset();
         }
     }
     if (blocking) {
-        if (!fd.Valid() || !addressOk || !ConnectAndWait(fd.Get(), peer)) {
+        if (!fd.Valid() || !addressOk) {
+            return false;
+        }
+        const int result = ConnectAndWait(fd.Get(), peer, connectTimeout_);
+        if (result == ETIMEDOUT) {
+            Printer()->Print("_Client::Connect 连接超时 %s:%d", ip, port);
+        }
+        if (result != 0) {
             return false;
         }
     }
 
-    lock_.Lock();
-    SHandle* handle = NewHandle();
-    handle->Lock();
-    handle_ = handle;
-    ip_ = ip;
-    port_ = port;
-    handle->Open(false);
-    if (fd.Valid()) {
-        error = net_->Port().Associate(handle, std::move(fd));
-    }
-    auto* record = new SOverlapped(blocking ? IO_RECV : IO_CONNECT, handle);
-    if (error == 0 && blocking) {
-        handle->state_ = HS_CONNECTED;
-        record->SetRecv(handle->recvBuffer_, SHandle::kPage);
-        error = net_->Port().PostRecv(handle, record);
-        if (error == ENOBUFS || error == ENOMEM) {
-            Printer()->Print("_Client::Connect 发送IO过多,当前值=%d", net_->PendingSends());
+    {
+        SLockHold hold(lock_);
+        SHandle* handle = NewHandle();
+        bool done = false;
+        {
+            SLockHold handleHold(*handle);
+            handle_ = handle;
+            ip_ = ip;
+            port_ = port;
+            handle->Open(false);
+            if (fd.Valid()) {
+                error = net_->Port().Associate(handle, std::move(fd));
+            }
+            auto* record = new SOverlapped(blocking ? IO_RECV : IO_CONNECT, handle);
+            if (error == 0 && blocking) {
+                handle->state_ = HS_CONNECTED;
+                record->SetRecv(handle->recvBuffer_, SHandle::kPage);
+                error = net_->Port().PostRecv(handle, record);
+                if (error == ENOBUFS || error == ENOMEM) {
+                    Printer()->Print("_Client::Connect 发送IO过多,当前值=%d", net_->PendingSends());
+                }
+            } else if (error == 0) {
+                // The connect counts as pending, so nothing frees the handle before its
+                // completion has been handled.
+                handle->state_ = HS_CONNECTING;
+                error = addressOk ? EAGAIN : EAFNOSUPPORT;
+                // A post refused at once is tried again a few times before it counts as
+                // failed.
+                for (int attempt = 0; attempt < 3 && addressOk && error != 0; ++attempt) {
+                    error = net_->Port().PostConnect(handle, record, peer);
+                }
+            }
+            if (error == 0) {
+                handle->pending_ = 1;
+                return true;
+            }
+            delete record;
+            handle->CloseSocket(false);
+            handle->state_ = HS_CLOSED;
+            done = IsDone(handle);
         }
-    } else if (error == 0) {
-        // The connect counts as pending, so nothing frees the handle before its
-        // completion has been handled.
-        handle->state_ = HS_CONNECTING;
-        error = addressOk ? EAGAIN : EAFNOSUPPORT;
-        // A post refused at once is tried again a few times before it counts as failed.
-        for (int attempt = 0; attempt < 3 && addressOk && error != 0; ++attempt) {
-            error = net_->Port().PostConnect(handle, record, peer);
+        if (done) {
+            Forget(handle);
+        }
+        if (blocking) {
+            ip_.clear();
+            port_ = 0;
+            return false;
         }
     }
-    if (error == 0) {
-        handle->pending_ = 1;
-        handle->UnLock();
-        lock_.UnLock();
-        return true;
-    }
-    delete record;
-    handle->CloseSocket(false);
-    handle->state_ = HS_CLOSED;
-    ReleaseIfDone(handle);
-    if (!blocking) {
-        OnFaild();
-        lock_.UnLock();
-        return true;
-    }
-    ip_.clear();
-    port_ = 0;
-    lock_.UnLock();
-    return false;
+    // No operation of the link was ever posted, so no worker can report on it: the
+    // failure is told without the client's lock, after the handle is gone.
+    OnFaild();
+    return true;
 }
 
 void _Client::Send(const void* bytes, unsigned int n) {
@@ -239,17 +293,19 @@ void _Client::Send(const void* bytes, unsigned int n) {
     // The throttle waits here, before any lock, so no worker ever waits behind it.
     const int pieces = SendPieces(n);
     net_->AddSendIO(pieces);
-    lock_.Lock();
-    SHandle* handle = handle_;
-    if (handle == nullptr) {
-        lock_.UnLock();
-        net_->DelSendIO(pieces);
-        return;
-    }
-    handle->Lock();
-    if (handle->state_ != HS_CONNECTED) {
-        net_->DelSendIO(pieces);
-    } else {
+    SHandle* failed = nullptr;
+    {
+        SLockHold hold(lock_);
+        SHandle* handle = handle_;
+        if (handle == nullptr) {
+            net_->DelSendIO(pieces);
+            return;
+        }
+        SLockHold handleHold(*handle);
+        if (handle->state_ != HS_CONNECTED) {
+            net_->DelSendIO(pieces);
+            return;
+        }
         const SendResult result = PostSendPieces(handle, static_cast<const char*>(bytes), n, net_,
                                                  "_Client::Send 发送IO过多,当前值=%d");
         if (result == SendResult::kQueueFull) {
@@ -257,87 +313,115 @@ void _Client::Send(const void* bytes, unsigned int n) {
                              static_cast<unsigned long long>(net_->SendQueueLimit()), ip_.c_str(),
                              port_);
         }
-        if (result != SendResult::kPosted) {
-            CloseLinkLocked(handle, true);
+        if (result == SendResult::kPosted) {
+            return;
         }
+        // Counted as pending until the close below is done, so the handle outlives it.
+        ++handle->pending_;
+        failed = handle;
     }
-    ReleaseIfDone(handle);
-    lock_.UnLock();
+    {
+        SLockHold handleHold(*failed);
+        CloseLinkLocked(failed, true);
+    }
+    Release(failed);
+}
+
+void _Client::Release(SHandle* handle) {
+    SLockHold hold(lock_);
+    bool done = false;
+    {
+        SLockHold handleHold(*handle);
+        --handle->pending_;
+        done = IsDone(handle);
+    }
+    if (done) {
+        Forget(handle);
+    }
 }
 
 bool _Client::IsConnect() {
-    lock_.Lock();
-    bool up = false;
-    if (handle_ != nullptr) {
-        handle_->Lock();
-        up = handle_->state_ == HS_CONNECTED;
-        handle_->UnLock();
+    SLockHold hold(lock_);
+    if (handle_ == nullptr) {
+        return false;
     }
-    lock_.UnLock();
-    return up;
+    SLockHold handleHold(*handle_);
+    return handle_->state_ == HS_CONNECTED;
 }
 
 int _Client::HandlesAlive() {
-    lock_.Lock();
-    const int alive = live_;
-    lock_.UnLock();
-    return alive;
+    SLockHold hold(lock_);
+    return live_;
 }
 
 void _Client::Disconnect(SHandle* handle) {
-    Finish(handle, nullptr, true);
+    // Without a completion of the handle in flight only the client's lock keeps the
+    // handle alive here, so the close notification goes out under it.
+    SLockHold hold(lock_);
+    bool done = false;
+    {
+        SLockHold handleHold(*handle);
+        CloseLinkLocked(handle, false);
+        done = IsDone(handle);
+    }
+    if (done) {
+        Forget(handle);
+    }
 }
 
 void _Client::Finish(SHandle* handle, SOverlapped* record, bool close) {
-    lock_.Lock();
-    handle->Lock();
-    if (record != nullptr) {
+    if (close) {
+        // The record still counts as pending, so the handle outlives this step; the close
+        // notification goes out under the handle's lock only.
+        SLockHold handleHold(*handle);
+        CloseLinkLocked(handle, false);
+    }
+    SLockHold hold(lock_);
+    bool done = false;
+    {
+        SLockHold handleHold(*handle);
         if (record->type_ == IO_SEND) {
             SendCompleted(handle, record);
         } else {
             --handle->pending_;
         }
         delete record;
+        done = IsDone(handle);
     }
-    if (close) {
-        CloseLinkLocked(handle, false);
+    if (done) {
+        Forget(handle);
     }
-    ReleaseIfDone(handle);
-    lock_.UnLock();
 }
 
 void _Client::ConnectDone(bool ok, SHandle* handle, SOverlapped* record) {
-    lock_.Lock();
-    handle->Lock();
-    if (handle->state_ != HS_CONNECTING) {
-        // Closed while it connected: this completion only lets go of the handle.
-        --handle->pending_;
-        delete record;
-        ReleaseIfDone(handle);
-        lock_.UnLock();
-        return;
-    }
-    int error = ok ? 0 : ECONNREFUSED;
-    if (ok) {
-        // The connect's count passes to the first receive.
-        record->SetRecv(handle->recvBuffer_, SHandle::kPage);
-        error = net_->Port().PostRecv(handle, record);
-        if (error == ENOBUFS || error == ENOMEM) {
-            Printer()->Print("发送IO过多,当前值=%d", net_->PendingSends());
+    {
+        SLockHold handleHold(*handle);
+        if (handle->state_ == HS_CONNECTING) {
+            int error = ok ? 0 : ECONNREFUSED;
+            if (ok) {
+                // The connect's count passes to the first receive.
+                record->SetRecv(handle->recvBuffer_, SHandle::kPage);
+                error = net_->Port().PostRecv(handle, record);
+                if (error == ENOBUFS || error == ENOMEM) {
+                    Printer()->Print("发送IO过多,当前值=%d", net_->PendingSends());
+                }
+            }
+            // The outcome is told under the handle's lock: the receive just posted cannot
+            // hand a frame to the queue before the link's announcement, and a Close or a
+            // new Connect on the application's thread either finds the link still
+            // connecting or removes the announcement with the link's other messages.
+            if (error == 0) {
+                handle->state_ = HS_CONNECTED;
+                OnConnect();
+                return;
+            }
+            handle->CloseSocket(false);
+            handle->state_ = HS_CLOSED;
+            OnFaild();
         }
+        // Otherwise closed while it connected: this completion only lets go of the handle.
     }
-    if (error != 0) {
-        --handle->pending_;
-        delete record;
-        handle->CloseSocket(false);
-        handle->state_ = HS_CLOSED;
-        OnFaild();
-    } else {
-        handle->state_ = HS_CONNECTED;
-        OnConnect();
-    }
-    ReleaseIfDone(handle);
-    lock_.UnLock();
+    Finish(handle, record, false);
 }
 
 void _Client::WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle, SOverlapped* record) {
@@ -354,14 +438,15 @@ void _Client::WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle, SO
                 Finish(handle, record, true);
                 return;
             }
-            handle->Lock();
             bool posted = false;
-            if (handle->state_ == HS_CONNECTED) {
-                handle->held_ += bytes;
-                OnRecv(handle);
-                posted = RepostReceive(handle, record, net_, "发送IO过多,当前值=%d");
+            {
+                SLockHold handleHold(*handle);
+                if (handle->state_ == HS_CONNECTED) {
+                    handle->held_ += bytes;
+                    OnRecv(handle);
+                    posted = RepostReceive(handle, record, net_, "发送IO过多,当前值=%d");
+                }
             }
-            handle->UnLock();
             if (!posted) {
                 Finish(handle, record, true);
             }

@@ -4,7 +4,11 @@
 // connects, sends and closes; the completion workers run the callbacks. Lock order:
 // lock_ (guards handle_, live_, ip_, port_) before the handle's lock before the queue's.
 // Every change of a handle's pending count is made under both, so whoever sees a
-// closed handle with nothing pending under them is the one to delete it.
+// closed handle with nothing pending under them is the one to delete it. The link's
+// notifications (OnConnect, OnFaild, OnClose) are posted under the handle's lock but
+// never under lock_: a Close on the application's thread changes the state under the
+// same lock, so a notification is either posted before Close removes the link's
+// messages or not at all.
 
 #include <string>
 
@@ -22,18 +26,27 @@ class _Client : public SNet {
     // On the process's network layer and queue.
     _Client();
     _Client(NetHelper* net, MsgSys* queue);
-    // Flushes and closes the link, then waits for the workers to let go of it.
+    // Resets the link at once (queued output is dropped: only the network layer's stop
+    // flushes), then waits for the workers to let go of it.
     ~_Client() override;
 
-    // Blocking: true when the link is up (no message either way). Non-blocking: true
-    // once the connect is under way; OnConnect or OnFaild follows. A live link is
-    // reset first, silently, and its queued messages are dropped.
+    // Blocking: true when the link is up (no message either way); a peer that has not
+    // answered within the connect time-out fails it with a printed line. Non-blocking:
+    // true once the connect is under way; OnConnect or OnFaild follows. A live link is
+    // reset first, silently, and its queued messages are dropped. A local socket that
+    // cannot be bound fails the connect with a printed line, like any failed connect.
     bool Connect(const char* ip, int port, bool blocking);
+    // How long a blocking Connect waits for the peer; application's thread.
+    void SetConnectTimeout(int milliseconds) { connectTimeout_ = milliseconds; }
+    // The next bind of an outgoing socket fails with this error (as when the machine is
+    // out of local ports).
+    void FailNextBindForTest(int error) { failBindForTest_ = error; }
     void Send(const void* bytes, unsigned int n);
     bool IsConnect();
-    // Ends the link from the application's side: no close notification, and the
-    // link's messages still queued are dropped. Returns at once; the workers free the
-    // handle once its last operation has failed.
+    // Ends the link from the application's side, at once and abortively (the peer sees
+    // a reset, never a stream cut behind a half-sent frame): no close notification, and
+    // the link's messages still queued are dropped. Returns at once; the workers free
+    // the handle once its last operation has failed.
     void Close();
     // The completion side's close: the handle's socket closed and, for a link that was
     // up, OnClose once. Frees the handle when nothing is pending on it.
@@ -44,6 +57,9 @@ class _Client : public SNet {
 
     void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                             SOverlapped* record) override;
+    // The network layer's stop: queued output leaves until the deadline, then the link
+    // closes gracefully without notification; returns once the workers let go of it.
+    void CloseAtExit(uint64_t flushDeadline) override;
 
     virtual void OnConnect() {}
     virtual void OnClose() {}
@@ -51,15 +67,16 @@ class _Client : public SNet {
     // Runs with the handle's lock held; consumes whole messages from its buffer.
     virtual void OnRecv(SHandle* /*handle*/) {}
 
-    // For the graceful end at shut-down: how long queued output may take to leave.
-    static constexpr int kFlushMilliseconds = 5000;
+    // A peer that does not answer must not hold start-up for the kernel's two minutes
+    // of retries.
+    static constexpr int kConnectTimeoutMilliseconds = 5000;
 
   protected:
-    // Lets queued output leave (bounded), closes without notification and waits until
-    // no worker uses this object. Every destructor of the chain calls it first.
+    // Resets the link without notification and waits until no worker uses this object.
+    // Every destructor of the chain calls it first.
     void Shutdown();
-    // Requires the handle's lock. Closes the socket unless closed; a link that was up
-    // gets its OnClose. Never takes the client's lock.
+    // Requires: the handle's lock held. Closes the socket unless closed; a link that was
+    // up gets its OnClose. Never takes the client's lock.
     void CloseLinkLocked(SHandle* handle, bool abortive);
 
     NetHelper* net_;
@@ -67,20 +84,34 @@ class _Client : public SNet {
 
   private:
     void CloseCurrent(bool abortive);
+    // Waits until the link's queued output is in the kernel, the link is down or the
+    // deadline passes.
+    void FlushUntil(uint64_t deadline);
+    // Waits until every handle of this client is freed (not once the layer has stopped).
+    void WaitReleased();
     void ConnectDone(bool ok, SHandle* handle, SOverlapped* record);
-    // A completion has finished with the handle: the record deleted, the pending count
-    // lowered, the link closed when asked, the handle freed when nothing is left.
+    // A completion has finished with the handle: the link closed when asked, the record
+    // deleted, the pending count lowered, the handle freed when nothing is left. Takes
+    // no lock on entry.
     void Finish(SHandle* handle, SOverlapped* record, bool close);
-    // Requires lock_ and the handle's lock; releases the handle's lock and deletes the
-    // handle when it is closed and nothing is pending.
-    void ReleaseIfDone(SHandle* handle);
+    // Lowers the pending count that held the handle and frees it when nothing is left.
+    void Release(SHandle* handle);
+    // Requires: lock_ and the handle's lock held. Closed with nothing pending: the one
+    // who sees it deletes the handle.
+    static bool IsDone(const SHandle* handle);
+    // Requires: lock_ held, and the handle done. Deletes it.
+    void Forget(SHandle* handle);
+    // Requires: lock_ held.
     SHandle* NewHandle();
 
-    SHandle* handle_ = nullptr;
-    int live_ = 0;  // handles not yet deleted, the current one and those closed before
+    SHandle* handle_ = nullptr;  // guarded by lock_
+    // Handles not yet deleted, the current one and those closed before. Guarded by lock_.
+    int live_ = 0;
     SLock lock_;
-    std::string ip_;
-    int port_ = 0;
+    std::string ip_;                                    // guarded by lock_
+    int port_ = 0;                                      // guarded by lock_
+    int connectTimeout_ = kConnectTimeoutMilliseconds;  // the application's thread only
+    int failBindForTest_ = 0;                           // the application's thread only
 };
 
 class Client : public _Client {

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "framework/platform/socket_options.h"
@@ -44,6 +46,19 @@ NetHelper::~NetHelper() {
 void NetHelper::Stop() {
     if (workers_.empty())
         return;
+    // The links and listeners first: their closes complete only through the workers, and
+    // a link's queued output leaves only while they run.
+    std::vector<SNet*> owners;
+    {
+        SLockHold hold(ownersLock_);
+        owners = owners_;
+    }
+    const uint64_t deadline = SteadyMilliseconds() + exitFlushMilliseconds_;
+    // Newest first, the order in which the process's singletons would have gone. The links
+    // share one deadline: their output leaves side by side while each is waited for.
+    for (auto owner = owners.rbegin(); owner != owners.rend(); ++owner) {
+        (*owner)->CloseAtExit(deadline);
+    }
     port_.PostExit(static_cast<int>(workers_.size()));
     for (auto& worker : workers_) {
         worker->StopThread();
@@ -144,6 +159,16 @@ bool NetHelper::DropWorstLink() {
     return true;
 }
 
+void NetHelper::AddOwner(SNet* owner) {
+    SLockHold hold(ownersLock_);
+    owners_.push_back(owner);
+}
+
+void NetHelper::RemoveOwner(SNet* owner) {
+    SLockHold hold(ownersLock_);
+    owners_.erase(std::remove(owners_.begin(), owners_.end(), owner), owners_.end());
+}
+
 unsigned int NetHelper::NewHandleId() {
     unsigned int id = handleId_.fetch_add(1);
     if (id == 0) {
@@ -156,6 +181,12 @@ void NetHelper::ClearRunAll() {
     for (auto& worker : workers_) {
         worker->ClearRun();
     }
+}
+
+uint64_t NetHelper::SteadyMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void NetHelper::SetStandardOptions(int fd) {

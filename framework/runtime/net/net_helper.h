@@ -1,10 +1,11 @@
 #pragma once
 // The network layer under every TCP link: the completion port and its worker threads,
-// the process-wide count of send records, the links that hold them, connection ids and
-// the 1 MiB buffer in which the main thread builds outgoing frames. The counters are
-// atomic; sendLinksLock_ guards sendLinks_ and is taken after a handle's lock, never
-// before (the throttle only tries a handle's lock under it). The send buffer belongs
-// to the main thread; Init and the destructor to the owner's thread.
+// the process-wide count of send records, the links that hold them, the owners of links
+// and listeners (closed in order at the stop), connection ids and the 1 MiB buffer in
+// which the main thread builds outgoing frames. The counters are atomic; sendLinksLock_
+// guards sendLinks_ and is taken after a handle's lock, never before (the throttle only
+// tries a handle's lock under it); ownersLock_ guards owners_. The send buffer belongs
+// to the main thread; Init, Stop and the destructor to the owner's thread.
 
 #include <atomic>
 #include <cstdint>
@@ -30,6 +31,11 @@ class SNet {
     virtual ~SNet() = default;
     virtual void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                                     SOverlapped* record) = 0;
+    // The network layer's stop, while its workers still run: ends every link and listener
+    // of this owner and returns once no worker uses it. A link with output still queued
+    // may keep it until flushDeadline, in NetHelper::SteadyMilliseconds (a peer link's
+    // last saves must not be dropped).
+    virtual void CloseAtExit(uint64_t /*flushDeadline*/) {}
 };
 
 class NetHelper;
@@ -61,6 +67,9 @@ class NetHelper {
     static constexpr int kKeepAliveIdleSeconds = 7;
     static constexpr int kKeepAliveIntervalSeconds = 1;
     static constexpr int kKeepAliveProbes = 10;
+    // At the stop: how long the links' queued output may take to leave, all links together,
+    // unless set otherwise.
+    static constexpr int kExitFlushMilliseconds = 5000;
 
     NetHelper();
     // Stops the workers after every completion queued before.
@@ -71,9 +80,17 @@ class NetHelper {
     // Opens the port and starts the workers (twice the processors when 0). Once.
     void Init(int workers = 0);
     bool IsInit() const { return !workers_.empty(); }
-    // Ends and joins the workers after every completion queued before; the owner's thread,
-    // once links and listeners are closed. The destructor does it when nobody did.
+    // Closes every link and listener still open on this layer (newest owner first, the
+    // links' queued output flushed within the exit flush time), then ends and joins the
+    // workers after every completion queued before. The owner's thread; the destructor
+    // does it when nobody did. Owners destroyed later find nothing left to wait for.
     void Stop();
+
+    // Every connection owner on this layer is listed from its construction to its
+    // destruction, so the stop can close it while workers are left to complete its
+    // operations. Any thread.
+    void AddOwner(SNet* owner);
+    void RemoveOwner(SNet* owner);
 
     platform::CompletionPort& Port() { return port_; }
     // Main thread only: frames are built here and handed on before the builder returns.
@@ -98,11 +115,17 @@ class NetHelper {
     unsigned int NewHandleId();
     void SetNextHandleIdForTest(unsigned int next) { handleId_.store(next); }
 
+    // The owner's thread, before Stop.
+    void SetExitFlushMilliseconds(int milliseconds) { exitFlushMilliseconds_ = milliseconds; }
+
     uint64_t SendQueueLimit() const { return sendQueueLimit_.load(std::memory_order_relaxed); }
     void SetSendQueueLimit(uint64_t bytes) { sendQueueLimit_.store(bytes); }
 
     // Clears the workers' running flags without waking them. Nothing calls it.
     void ClearRunAll();
+
+    // Milliseconds on the steady clock, for deadlines of waits (never a time of day).
+    static uint64_t SteadyMilliseconds();
 
     // Keep-alive, no delay, address reuse: every outgoing and listening socket.
     static void SetStandardOptions(int fd);
@@ -120,6 +143,9 @@ class NetHelper {
     std::atomic<unsigned int> handleId_{0};
     std::atomic<uint64_t> sendQueueLimit_{kDefaultSendQueueLimit};
     std::unique_ptr<char[]> sendBuffer_;
+    int exitFlushMilliseconds_ = kExitFlushMilliseconds;  // the owner's thread only
+    SLock ownersLock_;
+    std::vector<SNet*> owners_;  // guarded by ownersLock_
 };
 
 }  // namespace Talvik

@@ -53,9 +53,16 @@ _Server::_Server()
               SSingleton<MsgSys>::Instance()) {}
 
 _Server::_Server(NetHelper* net, SHandlePool* pool, MsgSys* queue)
-    : net_(net), pool_(pool), queue_(queue) {}
+    : net_(net), pool_(pool), queue_(queue) {
+    net_->AddOwner(this);
+}
 
 _Server::~_Server() {
+    CloseAll();
+    net_->RemoveOwner(this);
+}
+
+void _Server::CloseAtExit(uint64_t /*flushDeadline*/) {
     CloseAll();
 }
 

@@ -55,6 +55,8 @@ class _Server : public SNet {
 
     void WorkThreadCallback(int ok, unsigned int bytes, SHandle* handle,
                             SOverlapped* record) override;
+    // The network layer's stop: CloseAll.
+    void CloseAtExit(uint64_t flushDeadline) override;
 
     // Both run on the thread that saw the change, with no lock held.
     virtual void OnConnect(unsigned int /*id*/) {}

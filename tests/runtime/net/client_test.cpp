@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "framework/foundation/serialize.h"
+#include "framework/platform/socket_options.h"
+#include "framework/platform/unique_fd.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
 #include "framework/runtime/net/frame_cutter.h"
@@ -185,8 +189,8 @@ TEST_F(ClientTest, NonBlockingConnectToClosedPortFailsOnceWithoutClose) {
     const int port = korvath_test::FreePort();
     EXPECT_TRUE(client_.Connect("127.0.0.1", port, false));
     ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_FAILD));
-    // The failure is posted as the link's handle is freed: nothing can follow it.
-    EXPECT_EQ(client_.HandlesAlive(), 0);
+    // The failure is posted just before the link's handle is freed: nothing follows it.
+    ASSERT_TRUE(korvath_test::WaitUntil([&] { return client_.HandlesAlive() == 0; }));
     reader_.TakeNow();
     EXPECT_EQ(reader_.Types(), std::vector<int>{Talvik::MSG_CLIENT_FAILD});
 }
@@ -196,6 +200,64 @@ TEST_F(ClientTest, BlockingConnectToClosedPortReturnsFalseSilently) {
     EXPECT_EQ(client_.HandlesAlive(), 0);
     reader_.TakeNow();
     EXPECT_TRUE(reader_.Types().empty());
+}
+
+// A listener whose one-place backlog is taken and that never accepts: the kernel drops
+// every further connect's opening packet, as a host that does not answer would.
+TEST_F(ClientTest, BlockingConnectToAPeerThatNeverAnswersTimesOutWithALine) {
+    Talvik::platform::UniqueFd full(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in local{};
+    ASSERT_TRUE(Talvik::platform::MakeIpv4Address("127.0.0.1", 0, &local));
+    ASSERT_EQ(bind(full.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(listen(full.Get(), 0), 0);
+    const int port = Talvik::platform::LocalPort(full.Get());
+    PeerSocket queued = PeerSocket::Connect(port);
+    ASSERT_TRUE(queued.Valid());
+    // Were the wait unbounded, closing the listener makes the next retry fail instead.
+    korvath_test::Watchdog bound([&] { full.Reset(); }, 10);
+    client_.SetConnectTimeout(200);
+    korvath_test::OutputCapture capture;
+    EXPECT_FALSE(client_.Connect("127.0.0.1", port, true));
+    EXPECT_FALSE(bound.Fired());
+    EXPECT_EQ(
+        capture.ConsoleLines(),
+        std::vector<std::string>{"_Client::Connect 连接超时 127.0.0.1:" + std::to_string(port)});
+    EXPECT_EQ(client_.HandlesAlive(), 0);
+    reader_.TakeNow();
+    EXPECT_TRUE(reader_.Types().empty());
+}
+
+// A socket that cannot be bound fails the connect with a line; the caller's next try works.
+TEST_F(ClientTest, AFailedBindIsAFailedConnectThatCanBeRetried) {
+    for (const bool blocking : {true, false}) {
+        SCOPED_TRACE(blocking ? "blocking" : "non-blocking");
+        reader_.TakeNow();
+        const size_t failed = reader_.Count(Talvik::MSG_CLIENT_FAILD);
+        // The row before has closed its link; its handle goes once its receive has failed.
+        ASSERT_TRUE(korvath_test::WaitUntil([&] { return client_.HandlesAlive() == 0; }));
+        client_.FailNextBindForTest(EADDRINUSE);
+        {
+            korvath_test::OutputCapture capture;
+            EXPECT_EQ(client_.Connect("127.0.0.1", listener_.Port(), blocking), !blocking);
+            EXPECT_EQ(capture.ConsoleLines(),
+                      std::vector<std::string>{"_Client::Connect 绑定失败 " +
+                                               std::to_string(EADDRINUSE)});
+        }
+        EXPECT_FALSE(client_.IsConnect());
+        EXPECT_EQ(client_.HandlesAlive(), 0);
+        if (!blocking) {
+            ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_FAILD, failed + 1));
+        }
+        EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_FAILD), failed + (blocking ? 0 : 1));
+        EXPECT_TRUE(client_.Connect("127.0.0.1", listener_.Port(), blocking));
+        PeerSocket peer = listener_.Accept();
+        ASSERT_TRUE(peer.Valid());
+        if (!blocking) {
+            ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_CONNECT));
+        }
+        EXPECT_TRUE(client_.IsConnect());
+        client_.Close();
+    }
 }
 
 TEST_F(ClientTest, NonBlockingConnectAnnouncesTheLink) {
@@ -290,23 +352,82 @@ TEST_F(ClientTest, WrongArgumentsAreAssertions) {
                                   "_Client::Send 参数错误:nSize==0");
 }
 
-TEST_F(ClientTest, ShutdownFlushesQueuedOutputBeforeClosing) {
-    auto leaving = std::make_unique<Client>(&net_, &queue_);
-    ASSERT_TRUE(leaving->Connect("127.0.0.1", listener_.Port(), true));
-    PeerSocket other = listener_.Accept();
+// Output the peer has not taken yet is dropped at once: the link is reset rather than
+// flushed, so the caller never waits on a slow peer.
+TEST_F(ClientTest, DestroyingOrClosingALinkResetsItAtOnce) {
+    for (const bool destroy : {true, false}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        auto leaving = std::make_unique<Client>(&net_, &queue_);
+        ASSERT_TRUE(leaving->Connect("127.0.0.1", listener_.Port(), true));
+        PeerSocket other = listener_.Accept();
+        other.SetReceiveBuffer(64 * 1024);
+        std::string payload(30000, 'q');
+        size_t sent = 0;
+        // More than the kernel's buffers of both ends take while the peer does not read.
+        for (int i = 0; i < 300; ++i) {
+            leaving->Send(static_cast<unsigned int>(i), payload.data(), 30000);
+            sent += payload.size() + Talvik::kFrameHeaderSize;
+        }
+        ASSERT_GT(net_.PendingSends(), 0);
+        if (destroy) {
+            leaving.reset();
+        } else {
+            leaving->Close();
+            EXPECT_FALSE(leaving->IsConnect());
+        }
+        std::string rest;
+        EXPECT_TRUE(other.WaitClosed(&rest));
+        EXPECT_EQ(other.LastReadError(), ECONNRESET);
+        EXPECT_LT(rest.size(), sent);
+        if (leaving != nullptr) {
+            ASSERT_TRUE(korvath_test::WaitUntil([&] { return leaving->HandlesAlive() == 0; }));
+        }
+        reader_.TakeNow();
+        EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_CLOSE), 0u);
+    }
+}
+
+TEST_F(ClientTest, TheLayersStopFlushesQueuedOutputThenClosesGracefully) {
+    PeerSocket peer = ConnectToPeer();
+    peer.SetReceiveBuffer(64 * 1024);
     std::string expected;
     std::string payload(30000, 'q');
-    for (int i = 0; i < 50; ++i) {
-        leaving->Send(static_cast<unsigned int>(i), payload.data(), 30000);
+    // More than the kernel's buffers of both ends take while the peer does not read.
+    for (int i = 0; i < 300; ++i) {
+        payload[0] = static_cast<char>(i);
+        client_.Send(static_cast<unsigned int>(i), payload.data(), 30000);
         expected += Frame(static_cast<uint32_t>(i), payload);
     }
+    ASSERT_GT(net_.PendingSends(), 0);
+    // The flush ends when the output has left; the bound only keeps a slow machine in.
+    net_.SetExitFlushMilliseconds(60000);
     std::string rest;
-    std::thread reader([&] { EXPECT_TRUE(other.WaitClosed(&rest)); });
-    leaving.reset();  // as at shut-down
+    std::thread reader([&] { EXPECT_TRUE(peer.WaitClosed(&rest)); });
+    net_.Stop();  // as at shut-down: the client outlives the workers
     reader.join();
-    EXPECT_EQ(other.LastReadError(), 0);  // a clean end, not a reset
+    EXPECT_FALSE(client_.IsConnect());
+    EXPECT_EQ(client_.HandlesAlive(), 0);
+    EXPECT_EQ(peer.LastReadError(), 0);  // a clean end, not a reset
     EXPECT_EQ(rest.size(), expected.size());
     EXPECT_TRUE(rest == expected);
+    reader_.TakeNow();
+    EXPECT_EQ(reader_.Count(Talvik::MSG_CLIENT_CLOSE), 0u);  // closed without notification
+}
+
+// The stop's wait for a flush is bounded: a peer that takes nothing cannot hold the exit.
+TEST_F(ClientTest, TheLayersStopGivesUpOnAPeerThatTakesNothing) {
+    PeerSocket peer = ConnectToPeer();
+    peer.SetReceiveBuffer(64 * 1024);
+    std::string payload(30000, 'q');
+    for (int i = 0; i < 300; ++i) {
+        client_.Send(static_cast<unsigned int>(i), payload.data(), 30000);
+    }
+    ASSERT_GT(net_.PendingSends(), 0);
+    net_.SetExitFlushMilliseconds(100);
+    net_.Stop();
+    EXPECT_FALSE(client_.IsConnect());
+    EXPECT_EQ(client_.HandlesAlive(), 0);
+    EXPECT_EQ(net_.PendingSends(), 0);
 }
 
 }  // namespace

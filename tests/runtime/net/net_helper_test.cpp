@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/runtime/net/frame_cutter.h"
@@ -12,6 +13,8 @@
 #include "framework/runtime/net/s_socket.h"
 #include "support/expect_assertion.h"
 #include "support/net_peer.h"
+#include "support/process_runner.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -38,6 +41,56 @@ TEST(NetHelper, StopEndsTheWorkersOnceAndTheDestructorAfterIsHarmless) {
     EXPECT_FALSE(net.IsInit());
     net.Stop();
     EXPECT_FALSE(net.IsInit());
+}
+
+// The program owns a connected peer link and a started HTTP listener, queues its save for
+// the peer at "quit" and stops as the server does; it used to spin for good in the
+// singletons' destructors once the workers were gone.
+TEST(NetHelper, StopClosesLinksAndListenersSoTheProcessEndsAndTheSaveArrives) {
+    constexpr int kFrames = 20;
+    constexpr size_t kFrameBytes = 60000;
+    std::string expected;
+    for (int i = 0; i < kFrames; ++i) {
+        std::string payload(kFrameBytes, '\0');
+        for (size_t j = 0; j < payload.size(); ++j) {
+            payload[j] = static_cast<char>(i + static_cast<int>(j));
+        }
+        expected += korvath_test::Frame(static_cast<uint32_t>(i), payload);
+    }
+    korvath_test::PeerSocket listener = korvath_test::PeerSocket::Listen();
+    ASSERT_TRUE(listener.Valid());
+    const int httpPort = korvath_test::FreePort();
+    std::string received;
+    int readError = -1;
+    bool peerClosed = false;
+    bool webClosed = false;
+    std::thread peer([&] {
+        korvath_test::PeerSocket link = listener.Accept();
+        if (!link.Valid()) {
+            return;
+        }
+        link.SetReceiveBuffer(64 * 1024);
+        // The listener is up before the link connects: an idle web connection is open too.
+        korvath_test::PeerSocket web = korvath_test::PeerSocket::Connect(httpPort);
+        peerClosed = link.WaitClosed(&received);
+        readError = link.LastReadError();
+        webClosed = web.Valid() && web.WaitClosed();
+    });
+    korvath_test::WorkFolder folder;
+    korvath_test::ProcessOptions options;
+    options.input = std::to_string(listener.Port()) + " " + std::to_string(httpPort) + "\nquit\n";
+    // The links' flush may take five seconds at most; the rest is start and stop.
+    options.timeoutSeconds = 15;
+    const auto result = korvath_test::RunProcess(
+        korvath_test::TestProgramPath("net_shutdown_probe"), folder.Path(), options);
+    peer.join();
+    EXPECT_FALSE(result.timedOut) << result.output;
+    EXPECT_TRUE(result.ExitedWith(0)) << result.output;
+    EXPECT_TRUE(peerClosed);
+    EXPECT_EQ(readError, 0);  // a clean end behind the last frame, not a reset
+    EXPECT_EQ(received.size(), expected.size());
+    EXPECT_TRUE(received == expected);
+    EXPECT_TRUE(webClosed);
 }
 
 TEST(NetHelper, PendingSendsAreCounted) {
