@@ -238,4 +238,63 @@ TEST_F(LogicDbStandInTest, ADroppedLinkIsClosedAndTheNextConnectIsTaken) {
     EXPECT_EQ(reply["code"].ToNumber(), 1);
 }
 
+TEST_F(LogicDbStandInTest, ALinkDroppedMidStreamRunsNothingThatCameBehindTheDrop) {
+    peer_.DropAfterStatements(2);
+    std::string frames;
+    for (int i = 1; i <= 4; ++i) {
+        frames += korvath_test::DataFrame(0, Sql("insert into QuBiao(yuanshiquhao,quhao) values(" +
+                                                 std::to_string(100 + i) + ",1)"));
+    }
+    // One write: the frames behind the drop are already on their way when it happens.
+    ASSERT_TRUE(link_.WriteAll(frames));
+    EXPECT_TRUE(link_.WaitClosed());
+    ASSERT_TRUE(peer_.WaitNoLinks());
+    EXPECT_EQ(peer_.StatementCount(), 2u);
+    EXPECT_EQ(peer_.Runs(), 2u);
+    EXPECT_LE(peer_.DroppedFrames(), 2u);
+
+    // The knob was spent: the next link runs everything.
+    PeerSocket again = PeerSocket::Connect(port_);
+    ASSERT_TRUE(again.Valid());
+    ASSERT_TRUE(again.WriteAll(frames.substr(frames.size() / 2)));
+    ASSERT_TRUE(peer_.WaitStatements(4));
+    const std::vector<Statement> got = peer_.Statements();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_NE(got[3].sql.find("104"), std::string::npos);
+}
+
+TEST(LogicDbStandInAloneTest, ACountingPeerRunsNothingAndKeepsWithinItsRecordLimit) {
+    LogicDbStandIn peer;  // no database
+    peer.SetRunStatements(false);
+    peer.SetRecordLimit(sizeof(Statement) * 2 + 64);
+    ASSERT_TRUE(peer.Start(korvath_test::FreePort()));
+    PeerSocket link = PeerSocket::Connect(peer.Port());
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(link.WriteAll(korvath_test::DataFrame(0, Sql("update Nowhere set x=1"))));
+    ASSERT_TRUE(peer.WaitStatements(5));
+    EXPECT_EQ(peer.Runs(), 0u);
+    EXPECT_EQ(peer.Failures(), 0u);
+    EXPECT_EQ(peer.Statements().size(), 2u);
+    EXPECT_EQ(peer.Unrecorded(), 3u);
+    EXPECT_TRUE(peer.Statements()[0].ok);
+}
+
+TEST(LogicDbStandInAloneTest, APortTakenOrZeroIsRefused) {
+    LogicDbStandIn first;
+    ASSERT_TRUE(first.Start(korvath_test::FreePort()));
+    LogicDbStandIn second;
+    EXPECT_FALSE(second.Start(first.Port()));
+    EXPECT_FALSE(second.Start(0));
+    EXPECT_FALSE(second.IsStarted());
+    // Stopped and started again, a stand-in listens anew.
+    const int port = first.Port();
+    first.Stop();
+    EXPECT_TRUE(second.Start(port));
+    second.Stop();
+    EXPECT_TRUE(second.Start(port));
+    PeerSocket link = PeerSocket::Connect(port);
+    EXPECT_TRUE(link.Valid());
+    EXPECT_TRUE(second.WaitLinks(1));
+}
+
 }  // namespace

@@ -95,6 +95,32 @@ void LogicDbStandIn::RepeatReplies(int n) {
     repeat_ = n;
 }
 
+void LogicDbStandIn::DropAfterStatements(int n) {
+    auto lock = Lock();
+    dropAfter_ = n;
+}
+
+uint64_t LogicDbStandIn::DroppedFrames() {
+    auto lock = Lock();
+    return droppedFrames_;
+}
+
+void LogicDbStandIn::OnLinkDown(unsigned int link) {
+    dropped_.erase(link);
+}
+
+void LogicDbStandIn::CountTowardDrop() {
+    {
+        auto lock = Lock();
+        if (dropAfter_ == 0 || --dropAfter_ > 0)
+            return;
+    }
+    for (unsigned int link : LinkIds()) {
+        dropped_.insert(link);
+        Listening()->CloseHandle(link);
+    }
+}
+
 std::vector<PeerFrame> LogicDbStandIn::Requests() {
     auto lock = Lock();
     return requests_;
@@ -119,15 +145,26 @@ Talvik::Data LogicDbStandIn::LoadReply(int64_t playerid) {
 }
 
 void LogicDbStandIn::OnFrame(int id, Talvik::Data& data, unsigned int link) {
+    if (dropped_.count(link) != 0) {
+        {
+            auto lock = Lock();
+            ++droppedFrames_;
+        }
+        Changed();
+        return;
+    }
     switch (id) {
         case kSql:
             Receive(kSql, "", data["sql"].ToString());
+            CountTowardDrop();
             return;
         case kSqlKey:
             Receive(kSqlKey, data["key"].ToString(), data["sql"].ToString());
+            CountTowardDrop();
             return;
         case kDelKey:
             Receive(kDelKey, data["key"].ToString(), "");
+            CountTowardDrop();
             return;
         case kLoad:
         case kRename: {

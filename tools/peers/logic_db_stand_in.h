@@ -7,6 +7,7 @@
 // send them twice, and drop the link. Owner's thread for the knobs; see StandIn.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ class LogicDbStandIn : public SqlStandIn {
     // The next n replies go out twice.
     void RepeatReplies(int n);
 
+    // The link closes right after the n-th statement (messages 0 to 2) from now, as a
+    // peer that goes away mid-stream: frames of that link still queued are dropped
+    // unrun, as the network would have lost them. 0 cancels.
+    void DropAfterStatements(int n);
+    // Frames dropped because their link had been dropped.
+    uint64_t DroppedFrames();
+
     // What a load of the player would answer now, as sent (message 8), read on the loop
     // thread; for tests that compare it with the preload.
     Talvik::Data LoadReply(int64_t playerid);
@@ -53,12 +61,17 @@ class LogicDbStandIn : public SqlStandIn {
   protected:
     void OnFrame(int id, Talvik::Data& data, unsigned int link) override;
 
+    void OnLinkDown(unsigned int link) override;
+
   private:
     Talvik::Data Load(int64_t playerid, const Talvik::Data& tables);
     Talvik::Data Rename(const Talvik::Data& request);
     // Loop thread: applies the knobs and sends (or holds) the reply.
     void Reply(unsigned int link, int id, Talvik::Data reply);
     void Send(unsigned int link, int id, const Talvik::Data& reply);
+    // Loop thread: counts a statement toward DropAfterStatements and drops the links
+    // when it is the last.
+    void CountTowardDrop();
 
     struct Held {
         unsigned int link;
@@ -70,9 +83,13 @@ class LogicDbStandIn : public SqlStandIn {
     bool hold_ = false;
     int fail_ = 0;
     int repeat_ = 0;
+    int dropAfter_ = 0;
+    uint64_t droppedFrames_ = 0;
     std::vector<Held> held_;
     std::vector<PeerFrame> requests_;
     std::vector<PeerFrame> replies_;
+
+    std::set<unsigned int> dropped_;  // loop thread only: links closed by the knob
 };
 
 }  // namespace korvath_peers
