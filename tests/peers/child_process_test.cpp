@@ -63,7 +63,7 @@ TEST(ChildProcessTest, TheStandInProgramsServeAndStopOnSigterm) {
          "LogServer stand-in on 127.0.0.1:"},
         {"korvath_account_server", {}, "AccountServer stand-in on 127.0.0.1:"},
         {"korvath_gate", {}, "Gate stand-in on 127.0.0.1:"},
-        {"korvath_alert_sink", {}, "Alert sink on 127.0.0.1:"},
+        {"korvath_alert_sink", {}, "AlertSink stand-in on 127.0.0.1:"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.program);

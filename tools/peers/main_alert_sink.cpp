@@ -1,5 +1,4 @@
-// The alert page's stand-in for a local stack: prints each request's body.
-//   korvath_alert_sink <port>
+// The alert page's stand-in for a local stack: prints each request's body at the end.
 #include <cstdio>
 #include <string>
 
@@ -8,19 +7,9 @@
 
 int main(int argc, char** argv) {
     korvath_peers::BlockStopSignals();
-    const int port = argc == 2 ? korvath_peers::ParsePort(argv[1]) : 0;
-    if (port == 0) {
-        fprintf(stderr, "usage: korvath_alert_sink <port>\n");
-        return 2;
-    }
     korvath_peers::AlertSink peer;
-    if (!peer.Start(port))
-        return 1;
-    printf("Alert sink on 127.0.0.1:%d\n", port);
-    fflush(stdout);
-    korvath_peers::WaitForStop();
-    peer.Stop();
+    const int status = korvath_peers::Serve(peer, argc, argv, "korvath_alert_sink <port>");
     for (const std::string& request : peer.Requests())
         printf("alert: %s\n", korvath_peers::AlertSink::BodyOf(request).c_str());
-    return 0;
+    return status;
 }
