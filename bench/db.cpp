@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "framework/runtime/db/s_connection.h"
 
 namespace {
@@ -26,14 +27,8 @@ constexpr const char* kQuery = "select id, name, power, born, note from hero";
 // A database file in a fresh temporary folder, filled once for the whole run.
 class Database {
   public:
-    Database() {
-        char folder[] = "/tmp/korvath_bench_db_XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
-            std::perror("mkdtemp");
-            std::exit(1);
-        }
-        folder_ = folder;
-        file_ = folder_ + "/bench.db";
+    Database() : folder_("korvath_bench_db") {
+        file_ = folder_.Path("bench.db");
         // Filled by a child process, so the measured process starts with a clean heap.
         const pid_t child = fork();
         if (child == 0) {
@@ -46,10 +41,6 @@ class Database {
             std::fprintf(stderr, "cannot fill the database\n");
             std::exit(1);
         }
-    }
-    ~Database() {
-        unlink(file_.c_str());
-        rmdir(folder_.c_str());
     }
     const std::string& File() const { return file_; }
 
@@ -73,7 +64,7 @@ class Database {
         db.CommitTrans();
     }
 
-    std::string folder_;
+    korvath_bench::ScratchFolder folder_;
     std::string file_;
 };
 

@@ -29,10 +29,10 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/net/client.h"
-#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/client.h"
+#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/net_helper.h"
 #include "framework/runtime/net/server.h"
 

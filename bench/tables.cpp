@@ -20,12 +20,13 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "bench/scratch_folder.h"
 #include "framework/foundation/singleton.h"
 #include "framework/platform/xlsm_reader.h"
 #include "framework/runtime/db/db_error.h"
+#include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/loaders/excel.h"
 #include "framework/runtime/loaders/excel_manager.h"
-#include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/loaders/xml_manager.h"
 #include "game/config/excel_tables.h"
 #include "game/config/xml_tables.h"
@@ -43,15 +44,8 @@ constexpr int kColumns = 20;
 // The workbook, written once to a temporary file and removed at exit.
 class Workbook {
   public:
-    Workbook() {
-        char pattern[] = "/tmp/korvath_bench_tables_XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (dir == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        dir_ = dir;
-        path_ = dir_ + "/Bench_E.xlsm";
+    Workbook() : dir_("korvath_bench_tables") {
+        path_ = dir_.Path("Bench_E.xlsm");
         xlsm_writer::Workbook book;
         xlsm_writer::Sheet& sheet = book.sheets.emplace_back();
         sheet.name = "Sheet1";
@@ -84,16 +78,12 @@ class Workbook {
             std::abort();
         }
     }
-    ~Workbook() {
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
-    }
     const std::string& path() const { return path_; }
     // The folder with its trailing separator, as the table registry wants it.
-    std::string folder() const { return dir_ + "/"; }
+    std::string folder() const { return dir_.Path() + "/"; }
 
   private:
-    std::string dir_;
+    korvath_bench::ScratchFolder dir_;
     std::string path_;
 };
 

@@ -75,40 +75,25 @@ if ! cxx=$(find_clang); then
 fi
 echo "fuzz: compiler $cxx"
 
-# clang accepts only UTF-8 execution text, so the GBK flag of the normal build is left out.
-# The GBK pair table is built at compile time, past clang's default step limit; the Lua
-# headers sit where pkg-config says, as in the normal build.
-common=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Wall -Wextra -Werror -I"$root"
-        -fsanitize=address,undefined -fno-sanitize-recover=all -fconstexpr-steps=100000000
-        $(pkg-config --cflags lua5.1-c++ libzip))
-
-# The libraries behind the framework's objects (Lua, the workbook's zip and XML, ODBC).
-libs=($(pkg-config --libs lua5.1-c++ libzip tinyxml2 odbc))
-
-# The framework as one archive, so each program links only the objects it uses.
-mkdir -p "$out/obj"
-mapfile -t sources < <(find framework -name '*.cpp' | sort)
-rm -f "$out"/obj/*.o
-printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c '
-    obj="$1/obj/$(echo "$2" | tr / _).o"; src=$2; shift 2
-    exec "$@" -c "$src" -o "$obj"' _ "$out" {} "$cxx" -fsanitize=fuzzer-no-link "${common[@]}"
-rm -f "$out/libframework_fuzz.a"
-ar rcs "$out/libframework_fuzz.a" "$out"/obj/*.o
-
+# The fuzz preset builds the framework and every target with libFuzzer's instrumentation,
+# AddressSanitizer and UndefinedBehaviorSanitizer, into build/fuzz/tests/fuzz/<name>. clang
+# accepts only UTF-8 execution text, so the build leaves the GBK flag out.
 if [ ${#names[@]} -eq 0 ]; then
     for f in tests/fuzz/*_fuzz.cpp; do
         names+=("$(basename "$f" .cpp)")
     done
 fi
+for name in "${names[@]}"; do
+    [ -f "tests/fuzz/$name.cpp" ] || { echo "fuzz: no tests/fuzz/$name.cpp" >&2; exit 1; }
+done
+cc=${cxx/clang++/clang}
+cmake --preset fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_C_COMPILER="$cc" >/dev/null
+echo "fuzz: building ${names[*]}"
+cmake --build "$out" -j "$jobs" --target "${names[@]}"
 
 status=0
 for name in "${names[@]}"; do
-    source=tests/fuzz/$name.cpp
-    [ -f "$source" ] || { echo "fuzz: no $source" >&2; exit 1; }
-    echo "fuzz: building $name"
-    "$cxx" "${common[@]}" -fsanitize=fuzzer "$source" "$out/libframework_fuzz.a" "${libs[@]}" -pthread \
-        -o "$out/$name"
-
+    program=$out/tests/fuzz/$name
     corpus=tests/fuzz/corpus/$name
     work=$out/work/$name
     artifacts=$out/artifacts/$name/
@@ -117,7 +102,7 @@ for name in "${names[@]}"; do
     cp -r "$corpus"/. "$work"/
 
     echo "fuzz: running $name for $seconds s"
-    if ! "$out/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
+    if ! "$program" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts" "${extra[@]}" "$work"; then
         echo "fuzz: $name FAILED; inputs in $artifacts" >&2
         status=1
@@ -125,7 +110,7 @@ for name in "${names[@]}"; do
     fi
     if [ "$merge" -eq 1 ]; then
         echo "fuzz: merging new inputs of $name into $corpus"
-        "$out/$name" -merge=1 -artifact_prefix="$artifacts" "$corpus" "$work"
+        "$program" -merge=1 -artifact_prefix="$artifacts" "$corpus" "$work"
     fi
 done
 exit $status

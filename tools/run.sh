@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash tools/setup.sh
 build=${KORVATH_BUILD:-build/release}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release -B "$build" >/dev/null
 # The programs and the data folder only: the tests are built and run by tools/test.sh.
 cmake --build "$build" -j "$(nproc)" --target korvath-export-excel korvath-export-xml korvath \
     korvath_data

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
     # toolchain
     g++ cmake make pkg-config
+    # the format check of .ci/run (tools/format.sh)
+    clang-format
     # libraries of the server
     liblua5.1-0-dev libtinyxml2-dev libzip-dev unixodbc-dev odbcinst libsqliteodbc tdsodbc
     # tests and benchmarks

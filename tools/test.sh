@@ -8,7 +8,9 @@ cd "$root"
 bash tools/setup.sh
 build=${KORVATH_TEST_BUILD:-build/asan}
 jobs=$(nproc)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVATH_SANITIZE=address,undefined >/dev/null
+# The asan preset (CMakePresets.json); a compiler launcher such as ccache can be given
+# through the environment (CMAKE_CXX_COMPILER_LAUNCHER=ccache).
+cmake --preset asan -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 if [ "${KORVATH_SKIP_TSAN:-0}" != 1 ]; then

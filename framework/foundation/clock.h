@@ -8,7 +8,7 @@
 
 namespace Talvik {
 
-// Broken-down local time, in the fields of the Windows structure the design uses.
+// Broken-down local time, in the fields of the Windows SYSTEMTIME its callers read.
 struct SYSTEMTIME {
     uint16_t wYear = 0;
     uint16_t wMonth = 0;

@@ -69,10 +69,12 @@ void ConsoleWriter::Print(const char* text) {
     if (text == nullptr)
         return;
     std::string line;
-    lock_.Lock();
+    SLockHold hold(lock_);
     if (sink_) {
+        // Called under the lock on purpose: the lock is what keeps printed lines whole and
+        // in order, and SetSinkForTest(nullptr) returns only once no call of the old sink
+        // is running.
         sink_(text);
-        lock_.UnLock();
         return;
     }
     if (terminal_) {
@@ -85,7 +87,6 @@ void ConsoleWriter::Print(const char* text) {
         line += '\n';
     }
     WriteAll(line);
-    lock_.UnLock();
 }
 
 void ConsoleWriter::SetTitle(const char* title) {
@@ -97,33 +98,29 @@ void ConsoleWriter::SetTitle(const char* title) {
         if (static_cast<unsigned char>(*p) >= 0x20 && *p != 0x7f)
             clean += *p;
     }
-    lock_.Lock();
+    SLockHold hold(lock_);
     if (!sink_ && terminal_) {
         WriteAll("\x1b]0;" + ToTerminal(clean) + "\x07");
     }
-    lock_.UnLock();
 }
 
 void ConsoleWriter::ClearScreen() {
-    lock_.Lock();
+    SLockHold hold(lock_);
     if (!sink_ && terminal_) {
         WriteAll("\x1b[2J\x1b[H" + Prompt());
     }
-    lock_.UnLock();
 }
 
 void ConsoleWriter::DrawPrompt() {
-    lock_.Lock();
+    SLockHold hold(lock_);
     if (!sink_ && terminal_) {
         WriteAll(std::string(kToLineStart) + Prompt());
     }
-    lock_.UnLock();
 }
 
 void ConsoleWriter::SetSinkForTest(Sink sink) {
-    lock_.Lock();
+    SLockHold hold(lock_);
     sink_ = std::move(sink);
-    lock_.UnLock();
 }
 
 }  // namespace Talvik

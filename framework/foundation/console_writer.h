@@ -1,7 +1,7 @@
 #pragma once
 // The only writer of the operator's screen: every printed line goes out whole under the
 // console lock, and the prompt ">" is drawn again after it so it always stands last.
-// Any thread. guarded by lock_: the output stream and the sink. The process has one,
+// Any thread; lock_ keeps each line whole and guards the sink. The process has one,
 // SSingleton<ConsoleWriter>: printing reaches the screen through it without the console
 // thread, so a program that never starts the console (the exporters) still prints.
 //
@@ -49,10 +49,10 @@ class ConsoleWriter {
     std::string Prompt() const;
 
     SLock lock_;
-    int fd_;
-    bool terminal_;
-    bool utf8_;
-    Sink sink_;
+    const int fd_;  // written to only under lock_
+    const bool terminal_;
+    const bool utf8_;
+    Sink sink_;  // guarded by lock_
 };
 
 }  // namespace Talvik

@@ -46,22 +46,19 @@ std::string RiZhi::Suffix() {
 void RiZhi::Open(const char* name) {
     if (name == nullptr)
         return;
-    lock_.Lock();
-    if (open_ != 0 || std::strlen(name) > kMaxName) {
-        lock_.UnLock();
-        return;
+    {
+        SLockHold hold(lock_);
+        if (open_ != 0 || std::strlen(name) > kMaxName)
+            return;
+        const std::string path = std::string(name) + ".txt";
+        // Appending keeps earlier runs' lines, and each write lands whole at the end even
+        // when another process shares the file.
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        fd_ = fd;
+        open_ = 1;
     }
-    const std::string path = std::string(name) + ".txt";
-    // Appending keeps earlier runs' lines, and each write lands whole at the end even
-    // when another process shares the file.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        lock_.UnLock();
-        return;
-    }
-    fd_ = fd;
-    open_ = 1;
-    lock_.UnLock();
     Write(("<新进程>" + std::string(95, '-')).c_str());
 }
 
@@ -70,13 +67,14 @@ void RiZhi::Write(const char* text) {
         return;
     std::string line(text);
     line += Suffix();
-    lock_.Lock();
+    SLockHold hold(lock_);
     if (open_ != 0) {
         WriteAllTo(fd_, line);
+        // Called under the lock on purpose: lines reach the sink in the file's order, and
+        // SetSinkForTest(nullptr) returns only once no call of the old sink is running.
         if (sink_)
             sink_(line);
     }
-    lock_.UnLock();
 }
 
 void RiZhi::WriteFile(const char* path, const char* format, ...) {
@@ -97,9 +95,8 @@ void RiZhi::WriteFile(const char* path, const char* format, ...) {
 }
 
 void RiZhi::SetSinkForTest(Sink sink) {
-    lock_.Lock();
+    SLockHold hold(lock_);
     sink_ = std::move(sink);
-    lock_.UnLock();
 }
 
 }  // namespace Talvik

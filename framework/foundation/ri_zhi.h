@@ -1,7 +1,8 @@
 #pragma once
 // The log file: every run appends to "<name>.txt", each line stamped with the local
-// date and time. Any thread; guarded by lock_: the file and the sink.
+// date and time. Any thread; lock_ guards the file and the sink and keeps lines whole.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,10 @@ class RiZhi {
     void SetSinkForTest(Sink sink);
 
   private:
-    int open_ = 0;
-    int fd_ = -1;
+    std::atomic<int> open_{0};  // written under lock_; IsOpen reads it without
+    int fd_ = -1;               // guarded by lock_
     SLock lock_;
-    Sink sink_;
+    Sink sink_;  // guarded by lock_
 };
 
 }  // namespace Talvik

@@ -31,19 +31,22 @@ class RecordFifo {
 
 struct Channel {
     std::mutex mutex;
-    // Every field below is guarded by mutex. Every system call on fd is made with
-    // mutex held, so closing fd under mutex never races a call that still names it.
-    uint32_t generation = 0;
-    bool open = false;
-    UniqueFd fd;
-    IoHandle* handle = nullptr;
-    uint32_t armed = 0;      // the epoll events last armed (EPOLLONESHOT); 0 = none
-    int send_error = 0;      // set by the first failed send: later sends fail too
-    bool recv_full = false;  // the last receive filled its room: more may be waiting
-    IoRecord* recv = nullptr;
-    IoRecord* connect = nullptr;
-    RecordFifo sends;
-    RecordFifo accepts;
+    // Every system call on fd is made with mutex held, so closing fd under mutex never
+    // races a call that still names it.
+    uint32_t generation = 0;     // guarded by mutex
+    bool open = false;           // guarded by mutex
+    UniqueFd fd;                 // guarded by mutex
+    IoHandle* handle = nullptr;  // guarded by mutex
+    // guarded by mutex: the epoll events last armed (EPOLLONESHOT); 0 = none
+    uint32_t armed = 0;
+    // guarded by mutex: set by the first failed send, so later sends fail too
+    int send_error = 0;
+    // guarded by mutex: the last receive filled its room, so more may be waiting
+    bool recv_full = false;
+    IoRecord* recv = nullptr;     // guarded by mutex
+    IoRecord* connect = nullptr;  // guarded by mutex
+    RecordFifo sends;             // guarded by mutex
+    RecordFifo accepts;           // guarded by mutex
 };
 
 class ChannelTable {

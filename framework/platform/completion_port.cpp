@@ -681,7 +681,7 @@ void CompletionPort::HoldCompletionsForTest(IoKind kind) {
 bool CompletionPort::WaitHeldForTest(size_t count, int timeout_ms) {
     std::unique_lock<std::mutex> lock(heldMutex_);
     return heldChanged_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                  [&] { return held_.size() >= count; });
+                                 [&] { return held_.size() >= count; });
 }
 
 void CompletionPort::ReleaseHeldForTest() {

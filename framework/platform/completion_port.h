@@ -134,10 +134,13 @@ class CompletionPort {
 
     // The handle's channel, locked, or null (unlocked) when it is not associated.
     Channel* LockChannel(IoHandle* handle, std::unique_lock<std::mutex>* lock);
-    // Requires: channel locked and open.
+    // Requires: channel->mutex held; the channel open.
     void RunReadyIo(Channel* channel, std::vector<Completion>* done);
+    // Requires: channel->mutex held; the channel open.
     void RunSends(Channel* channel, std::vector<Completion>* done);
+    // Requires: channel->mutex held; the channel open.
     void Rearm(Channel* channel);
+    // Requires: channel->mutex held; the channel open.
     void CloseLocked(Channel* channel, std::vector<Completion>* failed);
 
     int TakeInjectedFailure(IoKind kind);

@@ -55,8 +55,9 @@ class CompletionQueue {
     void ClearSignal();
 
   private:
-    // Requires mutex_. Wakes up to `count` sleepers, else a poller; sets *signal when
-    // the eventfd must be written (after the lock is released).
+    // Wakes up to `count` sleepers, else a poller; sets *signal when the eventfd must be
+    // written (after the lock is released).
+    // Requires: mutex_ held.
     void WakeLocked(size_t count, bool* signal);
     void Signal();
 
@@ -66,11 +67,11 @@ class CompletionQueue {
     UniqueFd event_;
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<Completion> entries_;
-    int sleeping_ = 0;
-    int polling_ = 0;
-    bool signalled_ = false;
-    bool standby_ = false;  // one sleeper waits with a time-out
+    std::deque<Completion> entries_;  // guarded by mutex_
+    int sleeping_ = 0;                // guarded by mutex_
+    int polling_ = 0;                 // guarded by mutex_
+    bool signalled_ = false;          // guarded by mutex_
+    bool standby_ = false;            // guarded by mutex_: one sleeper waits with a time-out
 };
 
 }  // namespace Talvik::platform

@@ -1,6 +1,6 @@
 #pragma once
 // A manual-reset event in place of the Windows one: set stays set until Reset, and a
-// Set wakes every waiter. Any thread; guarded by mutex_: set_.
+// Set wakes every waiter. Any thread; mutex_ guards the flag.
 // Timed waits are relative durations on the steady clock, so setting the wall clock
 // never lengthens or shortens a wait.
 
@@ -30,7 +30,7 @@ class Event {
   private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool set_ = false;
+    bool set_ = false;  // guarded by mutex_
 };
 
 }  // namespace Talvik::platform

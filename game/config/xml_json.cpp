@@ -69,8 +69,8 @@ void XML_Json::ToData(Talvik::Data& out, tinyxml2::XMLElement* e) {
             record[name][a->Name()] = a->Value();
         }
         ToData(record, c);
-        if (record.IsNil())
-            continue;
+        // Push makes its target a table before it refuses a nil record, so an empty child
+        // still leaves an empty list behind (a "root" of empty children exports as "{}").
         if (underRoot) {
             out.Push(record);
         } else {

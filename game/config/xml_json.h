@@ -15,9 +15,11 @@ class XML_Json {
     // run goes on; the result is false when that happened.
     bool Run();
 
-    // Adds a record for each child element c of e that has attributes or children:
+    // Appends a record for each child element c of e that has attributes or children:
     // {c's name: {its attributes as text..., 1: grandchild record, 2: ...}}. Under an
-    // element named "root" the records are appended to out itself, else to out[e's name].
+    // element named "root" the records go to out itself, else to out[e's name]. Each child
+    // makes that target a table even when its record is empty and is left out, so
+    // <root><E/></root> gives {} and <A><B><C/></B></A> gives {A: {1: {B: {}}}}.
     void ToData(Talvik::Data& out, tinyxml2::XMLElement* e);
 
     static constexpr const char* kInputFolder = "XML";

@@ -12,9 +12,10 @@
 #include "framework/runtime/loop/listener.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/loop/s_timer.h"
+#include "framework/runtime/loop/server_signals.h"
 #include "framework/runtime/net/net_helper.h"
 #include "framework/runtime/net/s_handle.h"
-#include "framework/runtime/loop/s_timer.h"
 #include "game/config/excel_json.h"
 #include "game/config/xml_json.h"
 #include "game/core/dump_handler.h"
@@ -62,6 +63,7 @@ int RunServer() {
     Talvik::SSingleton<Talvik::RiZhi>::Instance()->Open("Korvath");
     Talvik::KongZhiTai* console = Talvik::SSingleton<Talvik::KongZhiTai>::Instance();
     console->SetTitle("Korvath");
+    Talvik::InstallServerSignals();
     Talvik::SSingleton<Talvik::MsgSys>::Instance();
     // The completion port and its workers, then the handles of the listening servers.
     Talvik::SSingleton<Talvik::NetHelper>::Instance()->Init();

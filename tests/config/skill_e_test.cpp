@@ -40,6 +40,7 @@ TEST_F(SkillETest, TheRatioIsTimesTenThousandTruncatedTowardZero) {
     Skill_E table;
     Load(&table);
     for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE("ratio \"" + cases[i].first + "\"");
         const st_Skill_E* skill = table.Get(static_cast<int>(i) + 1);
         ASSERT_NE(skill, nullptr);
         EXPECT_EQ(skill->ratio, cases[i].second) << cases[i].first;

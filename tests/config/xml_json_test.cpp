@@ -46,8 +46,14 @@ TEST(XmlJsonTest, BuildsRecordsFromChildElements) {
          R"({"Top":{"1":{"A":{"x":"1","1":{"1":{"C":{"y":"2"}}}}}}})"},
         {R"(<Top><A x="1"><R><C y="2"/></R></A></Top>)",
          R"({"Top":{"1":{"A":{"x":"1","1":{"R":{"1":{"C":{"y":"2"}}}}}}}})"},
-        // An element with neither attributes nor children adds no record.
+        // An element with neither attributes nor children adds no record, but the list it
+        // would have joined exists from then on, even when it stays empty.
         {R"(<root><E/><F a="1"/><G>text</G></root>)", R"({"1":{"F":{"a":"1"}}})"},
+        {R"(<root><E/><G>text</G></root>)", "{}"},
+        {R"(<Top><E/></Top>)", R"({"Top":{}})"},
+        // So a child without attributes whose children are all empty keeps its name level.
+        {R"(<Top><A><B/><C/></A></Top>)", R"({"Top":{"1":{"A":{}}}})"},
+        {R"(<root><A x="1"><B><C/></B></A></root>)", R"({"1":{"A":{"x":"1","1":{"B":{}}}}})"},
         // The root's attributes, text, comments and the declaration are left out.
         {R"(<?xml version="1.0"?><!--c--><root r="1">t<A a="1">in</A><!--x--></root>)",
          R"({"1":{"A":{"a":"1"}}})"},
@@ -56,6 +62,32 @@ TEST(XmlJsonTest, BuildsRecordsFromChildElements) {
     };
     for (const auto& [xml, json] : cases)
         EXPECT_EQ(Converted(xml), json) << xml;
+}
+
+TEST(XmlJsonTest, EmptyChildrenLeaveEmptyTablesInTheFile) {
+    WorkFolder folder(true);
+    folder.Write("XML/Blank.xml", "<root><A/><B></B></root>");
+    folder.Write("XML/Nested.xml", R"(<Top><A n="1"/><B><C/></B></Top>)");
+    folder.Write("XML/Bare.xml", "<Top>text</Top>");
+
+    EXPECT_TRUE(Tool()->Run());
+    EXPECT_EQ(folder.Read("XML_Json/Blank.json"), "{}");
+    EXPECT_EQ(folder.Read("XML_Json/Nested.json"),
+              "{\r\n"
+              "    \"Top\":\r\n"
+              "    {\r\n"
+              "        \"1\":\r\n"
+              "        {\r\n"
+              "            \"A\":{\"n\":\"1\"}\r\n"
+              "        },\r\n"
+              "        \"2\":\r\n"
+              "        {\r\n"
+              "            \"B\":{}\r\n"
+              "        }\r\n"
+              "    }\r\n"
+              "}");
+    // A root without child elements still leaves the value nil, written as NULL.
+    EXPECT_EQ(folder.Read("XML_Json/Bare.json"), "NULL");
 }
 
 TEST(XmlJsonTest, WritesIndentedUtf8JsonWithEscapedText) {

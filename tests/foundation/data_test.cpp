@@ -123,6 +123,7 @@ TEST(DataTest, PushAppendsAfterTheLargestNumberKey) {
         {{}, 1}, {{1, 7}, 8}, {{7, 1}, 8}, {{-3}, 1}, {{0}, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("expected key " + std::to_string(c.expected));
         Data d;
         d["s"] = 1;
         for (int64_t k : c.numberKeys)

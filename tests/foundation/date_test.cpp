@@ -409,6 +409,7 @@ TEST_F(DateTest, ConvertsSecondsOfTheDay) {
     const Case writeCases[] = {
         {"1:1:1", 3661}, {"0:0:0", 0}, {"23:59:59", 86399}, {"23:58:0", 86280}};
     for (const Case& c : writeCases) {
+        SCOPED_TRACE(c.seconds);
         EXPECT_EQ(Date::DaySeconds_String(c.seconds), c.text);
     }
     EXPECT_EQ(Date::MakeDaySeconds(1, 1, 1), 3661);

@@ -106,6 +106,7 @@ TEST_F(FileSysTest, ListingAFolderThatDoesNotExistGivesNothing) {
     Write("plain_file");
     const std::string file = Path("plain_file");
     for (const std::string& folder : {missing, file}) {
+        SCOPED_TRACE(folder);
         EXPECT_TRUE(FileSys::GetAllFile(folder.c_str(), nullptr).empty());
         EXPECT_TRUE(FileSys::GetAllFolder(folder.c_str()).empty());
         EXPECT_TRUE(FileSys::GetFirstFolder(folder.c_str()).empty());

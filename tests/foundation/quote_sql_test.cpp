@@ -15,8 +15,10 @@ TEST(QuoteSqlTest, DoublesEveryQuoteInsideTheLiteral) {
         {"x'); drop table Player;--", "'x''); drop table Player;--'"},
         {"龙'", "'龙'''"},
     };
-    for (const auto& [text, quoted] : cases)
+    for (const auto& [text, quoted] : cases) {
+        SCOPED_TRACE(text);
         EXPECT_EQ(Talvik::QuoteSql(text), quoted);
+    }
 }
 
 }  // namespace

@@ -160,6 +160,7 @@ TEST(SerializeBinaryTest, StringsChangeFormAt63Bytes) {
     EXPECT_EQ(Encode(Data(s62)), std::string("\xFA") + s62);
     EXPECT_EQ(Encode(Data(s63)), std::string("\xFE") + s63 + std::string(1, '\0'));
     for (const std::string& text : {s62, s63, std::string(5000, 'z')}) {
+        SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
         Data back;
         EXPECT_TRUE(Decode(back, Encode(Data(text))));
         EXPECT_EQ(back.Text(), text);

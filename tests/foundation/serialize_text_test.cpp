@@ -25,7 +25,8 @@ Data T(std::initializer_list<std::pair<Data, Data>> pairs) {
     return table;
 }
 
-// The Part-style reply: code, a nested record, a one-pair table and an empty table.
+// A reply as the game's handlers shape it: code, a nested record, a one-pair table and an
+// empty table.
 Data Reply() {
     return T({{"code", 0},
               {"d", T({{"id", 5}, {"fid", 2}})},

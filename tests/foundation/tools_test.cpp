@@ -495,6 +495,7 @@ TEST(ToolsBitsTest, PackAndUnpackInBothOrders) {
     };
     const Case cases[] = {{1, 0x8D, 0x01}, {0, 0xB1, 0x80}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.lowFirst ? "low bit first" : "high bit first");
         unsigned char bytes[2] = {0, 0};
         EXPECT_EQ(Tools::BitsToBytes(bits, 9, bytes, c.lowFirst), 9);
         EXPECT_EQ(bytes[0], c.byte0);
@@ -551,6 +552,7 @@ TEST(ToolsBigEndianTest, WritersStoreTheLowBytesMostSignificantFirst) {
     EXPECT_EQ(Tools::ReadBE64(out), INT64_MIN);
 
     for (const int v : {0, 1, -1, INT_MIN, INT_MAX, 0x7F00FF01}) {
+        SCOPED_TRACE(v);
         Tools::WriteBE32(v, out);
         EXPECT_EQ(Tools::ReadBE32(out), v);
     }

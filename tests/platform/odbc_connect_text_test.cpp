@@ -49,6 +49,7 @@ TEST(OdbcConnectTextTest, RefusesWhatItCannotWriteWithoutNamingTheValue) {
         {"FreeTDS", "h", "d", "u", std::string(1000, 'S')},
     };
     for (const ServerLogin& login : cases) {
+        SCOPED_TRACE(login.driver + " " + login.host + " " + login.database.substr(0, 12));
         std::string text;
         std::string error;
         EXPECT_FALSE(BuildServerConnectText(login, &text, &error)) << login.host;

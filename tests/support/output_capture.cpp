@@ -1,8 +1,8 @@
 #include "support/output_capture.h"
 
+#include "framework/foundation/console_writer.h"
 #include "framework/foundation/ri_zhi.h"
 #include "framework/foundation/singleton.h"
-#include "framework/foundation/console_writer.h"
 
 namespace korvath_test {
 
@@ -12,14 +12,12 @@ using Talvik::SSingleton;
 
 OutputCapture::OutputCapture() {
     SSingleton<ConsoleWriter>::Instance()->SetSinkForTest([this](std::string_view text) {
-        lock_.Lock();
+        Talvik::SLockHold hold(lock_);
         console_.emplace_back(text);
-        lock_.UnLock();
     });
     SSingleton<RiZhi>::Instance()->SetSinkForTest([this](std::string_view line) {
-        lock_.Lock();
+        Talvik::SLockHold hold(lock_);
         log_.emplace_back(line);
-        lock_.UnLock();
     });
 }
 
@@ -29,17 +27,13 @@ OutputCapture::~OutputCapture() {
 }
 
 std::vector<std::string> OutputCapture::ConsoleLines() {
-    lock_.Lock();
-    std::vector<std::string> copy = console_;
-    lock_.UnLock();
-    return copy;
+    Talvik::SLockHold hold(lock_);
+    return console_;
 }
 
 std::vector<std::string> OutputCapture::LogLines() {
-    lock_.Lock();
-    std::vector<std::string> copy = log_;
-    lock_.UnLock();
-    return copy;
+    Talvik::SLockHold hold(lock_);
+    return log_;
 }
 
 std::string OutputCapture::ConsoleText() {

@@ -4,9 +4,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace korvath_test {
 
@@ -30,6 +35,12 @@ void WriteAll(int fd, const std::string& text) {
     }
 }
 
+void CloseFd(int* fd) {
+    if (*fd >= 0)
+        close(*fd);
+    *fd = -1;
+}
+
 }  // namespace
 
 bool ProcessResult::ExitedWith(int code) const {
@@ -40,20 +51,22 @@ int ProcessResult::Signal() const {
     return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-namespace {
+ChildProcess::ChildProcess(const std::string& program, const std::string& workdir,
+                           rlim_t fileSizeLimit)
+    : ChildProcess(program, workdir, {}, fileSizeLimit) {}
 
-// Starts the program in the folder with pipes for its input and its output (standard
-// output and error together); the child's pid, or -1 with no descriptor left open.
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
-            const std::string& workdir, rlim_t fileSizeLimit, int* inputFd, int* outputFd) {
+ChildProcess::ChildProcess(const std::string& program, const std::string& workdir,
+                           const std::vector<std::string>& args, rlim_t fileSizeLimit) {
+    // A child that ends without reading its input must not end the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int input[2];
     int output[2];
     if (pipe2(input, O_CLOEXEC) != 0)
-        return -1;
+        return;
     if (pipe2(output, O_CLOEXEC) != 0) {
         close(input[0]);
         close(input[1]);
-        return -1;
+        return;
     }
     // Everything the child needs is ready before the fork: after it, the child makes
     // only async-signal-safe calls.
@@ -75,6 +88,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
             signal(SIGXFSZ, SIG_IGN);
             setrlimit(RLIMIT_FSIZE, &fileSize);
         }
+        // The test ignores SIGPIPE; the program starts with the default, as under a shell.
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(workdir.c_str()) == 0)
             execv(program.c_str(), argv.data());
         _exit(127);
@@ -84,150 +99,37 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
     if (pid < 0) {
         close(input[1]);
         close(output[0]);
-        return -1;
+        return;
     }
-    // A child that ends without reading its input must not end the test with SIGPIPE.
-    signal(SIGPIPE, SIG_IGN);
-    *inputFd = input[1];
-    *outputFd = output[0];
-    return pid;
-}
-
-}  // namespace
-
-ProcessResult RunProcess(const std::string& program, const std::string& workdir,
-                         const ProcessOptions& options) {
-    ProcessResult result;
-    int input = -1;
-    int output = -1;
-    const pid_t pid = Spawn(program, {}, workdir, options.fileSizeLimit, &input, &output);
-    if (pid < 0)
-        return result;
-    WriteAll(input, options.input);
-    close(input);
-
-    const int64_t deadline = MonotonicMs() + int64_t{options.timeoutSeconds} * 1000;
-    char buffer[4096];
-    for (;;) {
-        const int64_t left = deadline - MonotonicMs();
-        if (left <= 0) {
-            result.timedOut = true;
-            kill(pid, SIGKILL);
-            break;
-        }
-        pollfd ready{output, POLLIN, 0};
-        const int n = poll(&ready, 1, static_cast<int>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            continue;
-        const ssize_t got = read(output, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        result.output.append(buffer, static_cast<size_t>(got));
-    }
-    close(output);
-    while (waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
-    }
-    return result;
+    pid_ = pid;
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    input_ = input[1];
+    outputFd_ = output[0];
 }
 
 ChildProcess::~ChildProcess() {
+    CloseFd(&input_);
+    CloseFd(&outputFd_);
+    CloseFd(&pidfd_);
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
-        Wait(20);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
     }
-    CloseInput();
-    if (outputFd_ >= 0)
-        close(outputFd_);
 }
 
-bool ChildProcess::Start(const std::string& program, const std::string& workdir,
-                         const std::vector<std::string>& args) {
-    if (pid_ > 0)
-        return false;
-    output_.clear();
-    matched_ = 0;
-    ended_ = false;
-    pid_ = Spawn(program, args, workdir, RLIM_INFINITY, &input_, &outputFd_);
-    return pid_ > 0;
-}
-
-bool ChildProcess::WriteLine(const std::string& line) {
-    if (input_ < 0)
-        return false;
-    const std::string text = line + "\n";
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(input_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+void ChildProcess::Write(const std::string& text) {
+    if (input_ >= 0)
+        WriteAll(input_, text);
 }
 
 void ChildProcess::CloseInput() {
-    if (input_ >= 0) {
-        close(input_);
-        input_ = -1;
-    }
+    CloseFd(&input_);
 }
 
-bool ChildProcess::ReadSome(int ms) {
-    if (ended_ || outputFd_ < 0)
-        return false;
-    pollfd ready{outputFd_, POLLIN, 0};
-    const int n = poll(&ready, 1, ms);
-    if (n <= 0)
-        return true;  // nothing yet (or EINTR): the caller looks at its clock again
-    char buffer[4096];
-    const ssize_t got = read(outputFd_, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR)
-        return true;
-    if (got <= 0) {
-        ended_ = true;
-        return false;
-    }
-    output_.append(buffer, static_cast<size_t>(got));
-    return true;
-}
-
-bool ChildProcess::WaitForLine(const std::string& text, int seconds, std::string* line) {
-    const int64_t deadline = MonotonicMs() + int64_t{seconds} * 1000;
-    for (;;) {
-        // Whole lines not matched yet, oldest first.
-        size_t begin = matched_;
-        for (size_t end = output_.find('\n', begin); end != std::string::npos;
-             end = output_.find('\n', begin)) {
-            const std::string one = output_.substr(begin, end - begin);
-            begin = end + 1;
-            if (one.find(text) != std::string::npos) {
-                matched_ = begin;
-                if (line != nullptr)
-                    *line = one;
-                return true;
-            }
-        }
-        const int64_t left = deadline - MonotonicMs();
-        if (left <= 0)
-            return false;
-        if (!ReadSome(static_cast<int>(left))) {
-            // The output ended: a last line without its line end still counts.
-            const std::string rest = output_.substr(begin);
-            if (!rest.empty() && rest.find(text) != std::string::npos) {
-                matched_ = output_.size();
-                if (line != nullptr)
-                    *line = rest;
-                return true;
-            }
-            return false;
-        }
-    }
+void ChildProcess::CloseOutput() {
+    CloseFd(&outputFd_);
 }
 
 void ChildProcess::Signal(int signal) {
@@ -235,26 +137,119 @@ void ChildProcess::Signal(int signal) {
         kill(pid_, signal);
 }
 
-ProcessResult ChildProcess::Wait(int seconds) {
-    ProcessResult result;
-    if (pid_ <= 0)
-        return result;
-    const int64_t deadline = MonotonicMs() + int64_t{seconds} * 1000;
+bool ChildProcess::ReadFor(int milliseconds) {
+    if (outputFd_ < 0)
+        return false;
+    const int64_t deadline = MonotonicMs() + milliseconds;
     for (;;) {
         const int64_t left = deadline - MonotonicMs();
-        if (left <= 0) {
+        if (left < 0)
+            return true;
+        pollfd ready{outputFd_, POLLIN, 0};
+        const int n = poll(&ready, 1, static_cast<int>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return true;
+        char buffer[4096];
+        const ssize_t got = read(outputFd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            CloseFd(&outputFd_);
+            return false;
+        }
+        output_.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool ChildProcess::WaitForLine(const std::string& text, int timeoutSeconds, std::string* line) {
+    const int64_t deadline = MonotonicMs() + int64_t{timeoutSeconds} * 1000;
+    for (;;) {
+        size_t begin = matched_;
+        for (size_t end = output_.find('\n', begin); end != std::string::npos;
+             end = output_.find('\n', begin)) {
+            const size_t start = begin;
+            begin = end + 1;
+            if (output_.substr(start, end - start).find(text) != std::string::npos) {
+                matched_ = begin;
+                if (line != nullptr)
+                    *line = output_.substr(start, end - start);
+                return true;
+            }
+        }
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0)
+            return false;
+        if (!ReadFor(static_cast<int>(left < 100 ? left : 100))) {
+            // The output has ended: what follows the last line end is a line too.
+            if (begin < output_.size() && output_.find(text, begin) != std::string::npos) {
+                matched_ = output_.size();
+                if (line != nullptr)
+                    *line = output_.substr(begin);
+                return true;
+            }
+            return false;
+        }
+    }
+}
+
+bool ChildProcess::WaitForOutput(const std::string& text, int timeoutSeconds) {
+    const int64_t deadline = MonotonicMs() + int64_t{timeoutSeconds} * 1000;
+    while (output_.find(text) == std::string::npos) {
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0 || !ReadFor(static_cast<int>(left < 100 ? left : 100)))
+            return output_.find(text) != std::string::npos;
+    }
+    return true;
+}
+
+bool ChildProcess::ReapBy(int64_t deadline, int* status) {
+    for (;;) {
+        const pid_t done = waitpid(pid_, status, WNOHANG);
+        if (done == pid_ || (done < 0 && errno != EINTR))
+            return true;
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0)
+            return false;
+        // The pidfd turns readable when the child ends; without one, look again shortly.
+        pollfd ended{pidfd_, POLLIN, 0};
+        poll(&ended, pidfd_ >= 0 ? 1 : 0,
+             static_cast<int>(pidfd_ >= 0 ? left : std::min<int64_t>(left, 10)));
+    }
+}
+
+ProcessResult ChildProcess::Wait(int timeoutSeconds) {
+    ProcessResult result;
+    CloseFd(&input_);
+    const int64_t deadline = MonotonicMs() + int64_t{timeoutSeconds} * 1000;
+    // The output ends when the child does, unless the test has closed it.
+    while (outputFd_ >= 0) {
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0)
+            break;
+        ReadFor(static_cast<int>(std::min<int64_t>(left, 1000)));
+    }
+    if (pid_ > 0) {
+        if (!ReapBy(deadline, &result.status)) {
             result.timedOut = true;
             kill(pid_, SIGKILL);
-            break;
+            while (waitpid(pid_, &result.status, 0) < 0 && errno == EINTR) {
+            }
         }
-        if (!ReadSome(static_cast<int>(left)))
-            break;
+        pid_ = -1;
     }
-    while (waitpid(pid_, &result.status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
+    CloseFd(&pidfd_);
     result.output = output_;
     return result;
+}
+
+ProcessResult RunProcess(const std::string& program, const std::string& workdir,
+                         const ProcessOptions& options) {
+    ChildProcess child(program, workdir, options.fileSizeLimit);
+    child.Write(options.input);
+    child.CloseInput();
+    return child.Wait(options.timeoutSeconds);
 }
 
 std::string ProgramPath(const char* name) {

@@ -1,12 +1,14 @@
 #pragma once
 // Runs one of the project's programs as a child process, the way an operator would: in a
-// working folder, with text on its standard input, its output collected. The test's own
-// thread only.
+// working folder, with text on its standard input, its output collected. RunProcess runs
+// it to its end; ChildProcess lets a test talk to it while it runs (write lines, read
+// output as it comes, close either pipe, send signals), as a supervisor does. The test's
+// own thread only.
 
 #include <sys/resource.h>
-
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,49 +34,56 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program, const std::string& workdir,
                          const ProcessOptions& options = {});
 
-// A program that runs beside the test: started in a folder with arguments, fed line by
-// line, its output read as it comes and matched line by line. Every wait is bounded;
-// a child still running when the object goes is killed and reaped. The test's own
-// thread only.
 class ChildProcess {
   public:
-    ChildProcess() = default;
+    // Starts the program in workdir with both pipes open; fileSizeLimit as in
+    // ProcessOptions. A child that could not start reads as ended with status -1.
+    ChildProcess(const std::string& program, const std::string& workdir,
+                 rlim_t fileSizeLimit = RLIM_INFINITY);
+    // The same with arguments after the program's name.
+    ChildProcess(const std::string& program, const std::string& workdir,
+                 const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY);
+    // Kills a child still running and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts the program in the folder; false when it cannot be started.
-    bool Start(const std::string& program, const std::string& workdir,
-               const std::vector<std::string>& args = {});
-    bool Running() const { return pid_ > 0; }
-    pid_t Pid() const { return pid_; }
-
-    // Writes the line and a line end to the child's standard input.
-    bool WriteLine(const std::string& line);
-    // Ends the child's input.
+    // Writes to its standard input; a child that stopped reading loses the text.
+    void Write(const std::string& text);
+    // Writes the line and a line end.
+    void WriteLine(const std::string& line) { Write(line + "\n"); }
+    // Ends its input.
     void CloseInput();
-    // Waits until an output line not matched before holds the text; the lines up to it
-    // count as read. false after the seconds or when the output ends first.
-    bool WaitForLine(const std::string& text, int seconds = 20, std::string* line = nullptr);
-    // Everything the child wrote so far (standard output and error, interleaved).
+    // Reads its output until the output holds text (true), or until the output ends or
+    // the time has passed (false).
+    bool WaitForOutput(const std::string& text, int timeoutSeconds = 30);
+    // Reads its output until a whole line not matched before holds text (true, with the
+    // line when asked), or until the output ends or the time has passed (false); a last
+    // line without its line end counts once the output has ended. The lines up to the
+    // one found count as matched, so successive waits find lines in order.
+    bool WaitForLine(const std::string& text, int timeoutSeconds = 30, std::string* line = nullptr);
+    // Reads what comes within milliseconds; false once the output has ended (or was
+    // closed).
+    bool ReadFor(int milliseconds);
+    // Closes the reading end, as a reader that goes away does: its later writes fail.
+    void CloseOutput();
+    void Signal(int signal);
+    // Reads the rest of its output (unless closed), then waits for it to end; a child
+    // still running after timeoutSeconds is killed and reported as timed out.
+    ProcessResult Wait(int timeoutSeconds = 30);
+
     const std::string& Output() const { return output_; }
 
-    // Sends the signal (SIGTERM unless named).
-    void Signal(int signal);
-    // Waits until the child ends, reading its output; kills it after the seconds. The
-    // result's output is everything the child wrote.
-    ProcessResult Wait(int seconds = 20);
-
   private:
-    // Reads what is there, waiting at most ms; false at end of output.
-    bool ReadSome(int ms);
+    // Reaps the child by the deadline; false when it is still running then.
+    bool ReapBy(int64_t deadline, int* status);
 
     pid_t pid_ = -1;
+    int pidfd_ = -1;  // readable once the child has ended; -1 when the kernel has none
     int input_ = -1;
     int outputFd_ = -1;
     std::string output_;
     size_t matched_ = 0;  // output_[0, matched_) holds the lines already matched
-    bool ended_ = false;
 };
 
 // A built program of the project by its name, and a program built for the tests only

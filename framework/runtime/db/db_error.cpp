@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "framework/foundation/singleton.h"
 #include "framework/foundation/console_writer.h"
+#include "framework/foundation/singleton.h"
 
 namespace Talvik {
 

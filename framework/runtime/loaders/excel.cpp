@@ -7,8 +7,8 @@
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
 #include "framework/runtime/db/db_error.h"
-#include "framework/runtime/loaders/excel_manager.h"
 #include "framework/runtime/db/s_connection.h"
+#include "framework/runtime/loaders/excel_manager.h"
 
 namespace Talvik {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The worker-job pool: blocking work (HTTP requests) runs on 2 x cores worker threads and
-// reports back only through the message queue. Any thread adds jobs; guarded by lock_:
-// jobs_ and quit_. workers_ belongs to the thread that starts and stops the pool.
+// reports back only through the message queue. Any thread adds jobs; lock_ guards the
+// job list and the quit flag; workers_ belongs to the thread that starts and stops it.
 
 #include <atomic>
 #include <condition_variable>
@@ -77,8 +77,8 @@ class FunSys {
     // wait, and this lock is never taken twice on one thread.
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<Job> jobs_;  // oldest first
-    bool quit_ = false;
+    std::deque<Job> jobs_;  // guarded by lock_; oldest first
+    bool quit_ = false;     // guarded by lock_
     std::atomic<uint32_t> counter_{0};
 };
 

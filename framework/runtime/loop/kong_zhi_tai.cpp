@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -20,13 +21,24 @@ bool IsGbkLead(unsigned char c) {
     return c >= 0x81 && c <= 0xFE;
 }
 
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatText(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const char* text = FormatV(format, args);
+    va_end(args);
+    return text != nullptr ? text : "";
+}
+
 }  // namespace
 
 KongZhiTai::KongZhiTai() : KongZhiTai(0, nullptr) {}
 
 KongZhiTai::KongZhiTai(int inputFd, MsgSys* queue)
     : writer_(*SSingleton<ConsoleWriter>::Instance()),
-      inputFd_(inputFd), wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), queue_(queue) {
+      inputFd_(inputFd),
+      wakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      queue_(queue) {
     AddCommand("help", "列出所有命令", this, &KongZhiTai::OnHelp, 0);
     AddCommand("cls", "清除显示", this, &KongZhiTai::OnCls, 0);
     AddCommand("settitle", "设置标题", this, &KongZhiTai::OnSetTitle, 1);
@@ -77,14 +89,18 @@ void KongZhiTai::Register(const char* caller, const char* name, const char* desc
     info->bind_ = std::move(bind);
     info->count_ = count;
     info->immediate_ = immediate;
-    SLockHold hold(listLock_);
-    for (const auto& existing : commands_) {
-        if (existing->Match(info->name_) || existing->Match(info->alias_)) {
-            Printf("%s命令相同,相同的命令为%s", caller, name);
+    {
+        SLockHold hold(listLock_);
+        const bool taken =
+            std::any_of(commands_.begin(), commands_.end(), [&info](const auto& existing) {
+                return existing->Match(info->name_) || existing->Match(info->alias_);
+            });
+        if (!taken) {
+            commands_.push_back(std::move(info));
             return;
         }
     }
-    commands_.push_back(std::move(info));
+    Printf("%s命令相同,相同的命令为%s", caller, name);
 }
 
 void KongZhiTai::RemoveCommands(const void* object) {
@@ -119,20 +135,33 @@ void KongZhiTai::Execute(const char* line) {
     for (skipSpaces(); !rest.empty(); skipSpaces())
         words.emplace_back(nextWord());
 
-    SLockHold hold(listLock_);
-    for (const auto& info : commands_) {
-        if (!info->Match(command))
-            continue;
-        if (static_cast<int>(words.size()) != info->count_) {
-            Printf("参数个数错误,应输入%d个参数", info->count_);
-        } else if (info->immediate_ != 0) {
-            info->bind_->Call(words);
-        } else {
-            Queue()->AddCommandMsg(info->bind_.get(), words);
+    bool found = false;
+    int expected = -1;  // the count a wrong number of words should have been
+    {
+        SLockHold hold(listLock_);
+        for (const auto& info : commands_) {
+            if (!info->Match(command))
+                continue;
+            found = true;
+            if (static_cast<int>(words.size()) != info->count_) {
+                expected = info->count_;
+            } else if (info->immediate_ != 0) {
+                // Run under the list lock on purpose: RemoveCommands, which an object calls
+                // as it goes, must not return while one of its commands still runs here.
+                info->bind_->Call(words);
+            } else {
+                // Posted under the list lock, so a RemoveCommands cannot come between the
+                // look-up and the post and leave a queued call to a deleted binder.
+                Queue()->AddCommandMsg(info->bind_.get(), words);
+            }
+            break;
         }
-        return;
     }
-    Printf("无效命令");
+    if (!found) {
+        Printf("无效命令");
+    } else if (expected >= 0) {
+        Printf("参数个数错误,应输入%d个参数", expected);
+    }
 }
 
 void KongZhiTai::RunTypedLine(std::string& line) {
@@ -199,15 +228,22 @@ void KongZhiTai::StopThread() {
 
 void KongZhiTai::OnHelp(std::vector<std::string>& /*words*/) {
     static const char kRule[] = "-----------------------------------------";
-    SLockHold hold(listLock_);
-    Printf("%s", kRule);
-    for (const auto& info : commands_) {
-        std::string label = info->name_;
-        if (!info->alias_.empty())
-            label += "[" + info->alias_ + "]";
-        // Widths count bytes: a GBK character takes two columns and two bytes.
-        Printf("%-15s%-45s需%d个参数", label.c_str(), info->description_.c_str(), info->count_);
+    // Formatted under the list lock, printed after it.
+    std::vector<std::string> lines;
+    {
+        SLockHold hold(listLock_);
+        for (const auto& info : commands_) {
+            std::string label = info->name_;
+            if (!info->alias_.empty())
+                label += "[" + info->alias_ + "]";
+            // Widths count bytes: a GBK character takes two columns and two bytes.
+            lines.emplace_back(FormatText("%-15s%-45s需%d个参数", label.c_str(),
+                                          info->description_.c_str(), info->count_));
+        }
     }
+    Printf("%s", kRule);
+    for (const std::string& line : lines)
+        Print(line.c_str());
     Printf("%s", kRule);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The operator's console: a thread that reads command lines and runs the commands they
 // name, and the only writer of the screen. Any thread may print (the screen writer keeps
-// whole lines under its own lock) and register commands; guarded by listLock_: commands_.
-// Ordinary commands run on the main thread through the queue; immediate ones here.
+// whole lines under its own lock) and register commands; listLock_ guards the command
+// list. Ordinary commands run on the main thread through the queue; immediate ones on the
+// console thread, under listLock_.
 
 #include <list>
 #include <memory>
@@ -105,7 +106,7 @@ class KongZhiTai : public Thread {
 
     ConsoleWriter& writer_;  // the process's screen writer, which outlives every console
     SLock listLock_;
-    std::list<std::unique_ptr<SCmdInfo>> commands_;  // in registration order
+    std::list<std::unique_ptr<SCmdInfo>> commands_;  // guarded by listLock_; in registration order
     int inputFd_;
     int wakeFd_;  // an eventfd: StopThread writes it so the reader's poll returns
     MsgSys* queue_;

@@ -1,6 +1,7 @@
 #include "framework/runtime/loop/main_thread.h"
 
 #include <memory>
+#include <thread>
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
@@ -11,9 +12,45 @@
 
 namespace Talvik {
 
+namespace {
+
+// The loop SignalStop reaches, and the number of signal handlers inside SignalStop: a
+// loop going away waits for them to leave before its wake event closes.
+std::atomic<MainThread*> g_signalLoop{nullptr};
+std::atomic<int> g_inSignalStop{0};
+static_assert(std::atomic<MainThread*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+}  // namespace
+
 MainThread::~MainThread() {
+    MainThread* self = this;
+    if (g_signalLoop.compare_exchange_strong(self, nullptr)) {
+        while (g_inSignalStop.load() != 0)
+            std::this_thread::yield();
+    }
     Stop();
     DropTaken();
+}
+
+void MainThread::SetSignalStopHandler(std::function<void(int signal)> handler) {
+    signalStop_ = std::move(handler);
+    g_signalLoop.store(this);
+}
+
+void MainThread::SignalStop(int signal) {
+    g_inSignalStop.fetch_add(1);
+    if (MainThread* loop = g_signalLoop.load()) {
+        loop->stopSignal_.store(signal);
+        loop->wake_.Set();
+    }
+    g_inSignalStop.fetch_sub(1);
+}
+
+void MainThread::TakeSignalStop() {
+    const int signal = stopSignal_.exchange(0);
+    if (signal != 0 && signalStop_)
+        signalStop_(signal);
 }
 
 void MainThread::Stop() {
@@ -29,6 +66,9 @@ void MainThread::DropTaken() {
 }
 
 void MainThread::WaitForWork() {
+    // A stop signal whose wake-up a TakeAll has already reset must not wait for more.
+    if (stopSignal_.load() != 0)
+        return;
     STimer* timers = SSingleton<STimer>::Instance();
     if (timers->HaveTimer()) {
         const uint64_t wait = timers->GetWaitTime();
@@ -49,6 +89,8 @@ void MainThread::Run(Listener* listener) {
     running_.store(1, std::memory_order_release);
     while (IsRunning()) {
         WaitForWork();
+        // What the handler posts ("quit") is taken in this same pass.
+        TakeSignalStop();
         SSingleton<STimer>::Instance()->Update();
         queue->TakeAll(taken_);
         next_ = 0;

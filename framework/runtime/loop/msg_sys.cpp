@@ -14,32 +14,31 @@ MsgSys::MsgSys() : MsgSys(SSingleton<MainThread>::Instance()) {}
 MsgSys::MsgSys(MainThread* loop) : loop_(loop) {}
 
 MsgSys::~MsgSys() {
-    lock_.Lock();
+    SLockHold hold(lock_);
     for (SMsg* msg : queue_)
         delete msg;
     queue_.clear();
     commands_ = 0;
-    lock_.UnLock();
 }
 
 void MsgSys::Push(SMsg* msg) {
-    lock_.Lock();
+    SLockHold hold(lock_);
     queue_.push_back(msg);
     // Only the step from empty wakes the loop: later posts find the event set.
     if (queue_.size() == 1)
         loop_->WakeEvent().Set();
-    lock_.UnLock();
 }
 
 void MsgSys::PushAll(std::vector<SMsg*>& batch) {
     if (batch.empty())
         return;
-    lock_.Lock();
-    const bool wake = queue_.empty();
-    queue_.insert(queue_.end(), batch.begin(), batch.end());
-    if (wake)
-        loop_->WakeEvent().Set();
-    lock_.UnLock();
+    {
+        SLockHold hold(lock_);
+        const bool wake = queue_.empty();
+        queue_.insert(queue_.end(), batch.begin(), batch.end());
+        if (wake)
+            loop_->WakeEvent().Set();
+    }
     batch.clear();
 }
 
@@ -136,24 +135,25 @@ void MsgSys::AddCommandMsg(SCmdBind* bind, const std::vector<std::string>& words
     auto* msg = new SCommandMsg;
     msg->bind_ = bind;
     msg->words_ = words;
-    lock_.Lock();
+    SLockHold hold(lock_);
     // Behind the commands already waiting, ahead of everything else still queued; a
     // batch the loop has taken already is not overtaken.
     queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(commands_), msg);
     ++commands_;
     if (queue_.size() == 1)
         loop_->WakeEvent().Set();
-    lock_.UnLock();
 }
 
 void MsgSys::TakeAll(std::vector<SMsg*>& taken) {
     taken.clear();
-    lock_.Lock();
-    // Swapping hands the producers the loop's old, empty buffer: no allocation per batch.
-    taken.swap(queue_);
-    commands_ = 0;
-    loop_->WakeEvent().Reset();
-    lock_.UnLock();
+    {
+        SLockHold hold(lock_);
+        // Swapping hands the producers the loop's old, empty buffer: no allocation per
+        // batch.
+        taken.swap(queue_);
+        commands_ = 0;
+        loop_->WakeEvent().Reset();
+    }
     total_.fetch_add(taken.size(), std::memory_order_relaxed);
 }
 
@@ -164,47 +164,48 @@ std::vector<SMsg*> MsgSys::TakeAll() {
 }
 
 size_t MsgSys::GetSize() {
-    lock_.Lock();
-    const size_t size = queue_.size();
-    lock_.UnLock();
-    return size;
+    SLockHold hold(lock_);
+    return queue_.size();
 }
 
 void MsgSys::DeleteMsg(const void* owner) {
     if (owner == nullptr)
         return;
-    lock_.Lock();
-    auto kept = std::remove_if(queue_.begin(), queue_.end(), [owner](SMsg* msg) {
-        if (msg->Owner() != owner)
-            return false;
-        delete msg;
-        return true;
-    });
-    queue_.erase(kept, queue_.end());
-    if (queue_.empty())
-        loop_->WakeEvent().Reset();
-    lock_.UnLock();
+    {
+        SLockHold hold(lock_);
+        auto kept = std::remove_if(queue_.begin(), queue_.end(), [owner](SMsg* msg) {
+            if (msg->Owner() != owner)
+                return false;
+            delete msg;
+            return true;
+        });
+        queue_.erase(kept, queue_.end());
+        if (queue_.empty())
+            loop_->WakeEvent().Reset();
+    }
+    // The loop's taken list has no lock: main thread only, and outside the queue's.
     loop_->DeleteMsg(owner);
 }
 
 void MsgSys::DeleteCommandMsg(const SCmdBind* bind) {
-    lock_.Lock();
-    // Commands only ever stand in the leading run.
-    size_t kept = 0;
-    for (size_t i = 0; i < commands_; ++i) {
-        auto* command = static_cast<SCommandMsg*>(queue_[i]);
-        if (command->bind_ == bind) {
-            delete command;
-        } else {
-            queue_[kept++] = command;
+    {
+        SLockHold hold(lock_);
+        // Commands only ever stand in the leading run.
+        size_t kept = 0;
+        for (size_t i = 0; i < commands_; ++i) {
+            auto* command = static_cast<SCommandMsg*>(queue_[i]);
+            if (command->bind_ == bind) {
+                delete command;
+            } else {
+                queue_[kept++] = command;
+            }
         }
+        queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(kept),
+                     queue_.begin() + static_cast<std::ptrdiff_t>(commands_));
+        commands_ = kept;
+        if (queue_.empty())
+            loop_->WakeEvent().Reset();
     }
-    queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(kept),
-                 queue_.begin() + static_cast<std::ptrdiff_t>(commands_));
-    commands_ = kept;
-    if (queue_.empty())
-        loop_->WakeEvent().Reset();
-    lock_.UnLock();
     loop_->DeleteCommandMsg(bind);
 }
 

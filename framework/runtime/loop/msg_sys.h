@@ -1,8 +1,8 @@
 #pragma once
 // The one message queue: network, job-pool and console threads post events, the main
 // loop takes them all at once. Any thread posts; only the main thread takes, removes
-// and reads the taken list. guarded by lock_: queue_ and the wake event's transitions.
-// Invariant: while queue_ holds a message the main loop's wake event is set.
+// and reads the taken list. lock_ guards the queue, and the wake event changes only under
+// it. Invariant: while queue_ holds a message the main loop's wake event is set.
 
 #include <atomic>
 #include <cstdint>
@@ -74,8 +74,9 @@ class MsgSys {
   private:
     MainThread* loop_;
     SLock lock_;
-    std::vector<SMsg*> queue_;  // a leading run of commands, then the rest in posting order
-    size_t commands_ = 0;       // length of the leading run of commands
+    // guarded by lock_: a leading run of commands, then the rest in posting order
+    std::vector<SMsg*> queue_;
+    size_t commands_ = 0;  // guarded by lock_: length of the leading run of commands
     std::atomic<uint64_t> total_{0};
 };
 

@@ -57,7 +57,7 @@ class Thread {
     bool rawStarted_ = false;
     std::mutex gateLock_;
     std::condition_variable gateChanged_;
-    Gate gate_ = Gate::kOpen;
+    Gate gate_ = Gate::kOpen;  // guarded by gateLock_
 };
 
 }  // namespace Talvik

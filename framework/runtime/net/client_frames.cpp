@@ -8,9 +8,9 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/loop/msg_sys.h"
 #include "framework/runtime/net/client.h"
 #include "framework/runtime/net/frame_cutter.h"
-#include "framework/runtime/loop/msg_sys.h"
 #include "framework/runtime/net/s_buffer.h"
 
 namespace Talvik {

@@ -2,8 +2,8 @@
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/net/http_framing.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/http_framing.h"
 
 namespace Talvik {
 

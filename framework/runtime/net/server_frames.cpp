@@ -9,9 +9,9 @@
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/s_buffer.h"
 #include "framework/runtime/net/server.h"
 

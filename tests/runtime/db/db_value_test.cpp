@@ -110,6 +110,7 @@ TEST(DbValueTest, OleDatesConvertBothWays) {
         EXPECT_EQ(Talvik::Date::SYSTEMTIME_String(time), text) << date;
     }
     for (const double date : {0.0, -1.25, 2.5, 42070.25}) {
+        SCOPED_TRACE(date);
         SYSTEMTIME time;
         ASSERT_TRUE(Talvik::OleDateToSystemTime(date, &time));
         EXPECT_DOUBLE_EQ(Talvik::SystemTimeToOleDate(time), date);

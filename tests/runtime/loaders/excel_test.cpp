@@ -10,8 +10,8 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/db/db_error.h"
-#include "framework/runtime/loaders/excel_manager.h"
 #include "framework/runtime/db/s_connection.h"
+#include "framework/runtime/loaders/excel_manager.h"
 #include "support/data_text.h"
 #include "support/excel_folder.h"
 #include "support/expect_assertion.h"

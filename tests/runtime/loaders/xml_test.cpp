@@ -98,6 +98,7 @@ TEST(XmlTest, DocumentSearchTestsTheRootFirst) {
 
 TEST(XmlTest, RootIsCreatedWhenTheDocumentHasNone) {
     for (const char* text : {"<?xml version=\"1.0\"?>", "<!-- only a comment -->"}) {
+        SCOPED_TRACE(text);
         Xml xml;
         ASSERT_TRUE(xml.LoadFileByString(text)) << text;
         XMLElement* root = xml.GetRoot();

@@ -1,6 +1,7 @@
 #include "framework/runtime/loop/main_thread.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <map>
@@ -231,6 +232,55 @@ TEST_F(MainThreadTest, StopFromAnotherThreadEndsAnUnlimitedWait) {
     RunLoop();
     stopper.join();
     EXPECT_TRUE(listener_.calls.empty());
+}
+
+// A stop signal reaches the loop through SignalStop (a signal handler's call); the
+// loop runs its handler on its own thread, and what the handler posts runs in that pass.
+TEST_F(MainThreadTest, ASignalStopWakesAnUnlimitedWaitAndRunsItsHandlerOnTheLoop) {
+    std::vector<int> signals;
+    std::thread::id handlerThread;
+    loop_.SetSignalStopHandler([&](int signal) {
+        signals.push_back(signal);
+        handlerThread = std::this_thread::get_id();
+        console_.Execute("quit");
+    });
+    queue_.AddClientConnectMsg(kClientA);  // handed on first: the signal comes later
+    listener_.after = [](const ListenerCall& call) {
+        if (call.what == "ClientConnect") {
+            std::thread signaller([] { MainThread::SignalStop(SIGTERM); });
+            signaller.join();
+        }
+    };
+    RunLoop();
+    EXPECT_EQ(signals, std::vector<int>{SIGTERM});
+    EXPECT_EQ(handlerThread, std::this_thread::get_id());
+    EXPECT_EQ(listener_.Names(), (std::vector<std::string>{"ClientConnect", "Stop"}));
+}
+
+TEST_F(MainThreadTest, ASignalStopBeforeTheLoopRunsIsTakenAtItsStart) {
+    std::vector<int> signals;
+    loop_.SetSignalStopHandler([&](int signal) {
+        signals.push_back(signal);
+        console_.Execute("quit");
+    });
+    MainThread::SignalStop(SIGINT);
+    RunLoop();
+    EXPECT_EQ(signals, std::vector<int>{SIGINT});
+    EXPECT_EQ(listener_.Names(), std::vector<std::string>{"Stop"});
+}
+
+TEST(MainThreadSignalTest, ASignalStopWithNoLoopTakingItDoesNothing) {
+    MainThread::SignalStop(SIGTERM);  // no loop has asked for them
+    int handled = 0;
+    {
+        MainThread gone;
+        gone.SetSignalStopHandler([&handled](int) { ++handled; });
+    }
+    // The loop that took them has gone: the signal must not reach its closed wake-up.
+    MainThread::SignalStop(SIGTERM);
+    MainThread other;
+    EXPECT_FALSE(other.WakeEvent().IsSet());
+    EXPECT_EQ(handled, 0);
 }
 
 // Timer callbacks for the loop tests: each records its id and may stop the loop.

@@ -115,6 +115,7 @@ TEST_F(STimerTest, FiresByDueTimeWithTiesInArmingOrder) {
         {{0, 0, 7}, "012"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE("firing order " + c.order);
         Clock::SetForTest(kStart);
         Recorder recorder;
         STimer timer;

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "framework/foundation/serialize.h"
-#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/net_helper.h"
 #include "support/expect_assertion.h"
 #include "support/net_peer.h"

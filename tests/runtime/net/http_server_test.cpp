@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/runtime/net/http_framing.h"
 #include "framework/runtime/loop/kong_zhi_tai.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/http_framing.h"
 #include "framework/runtime/net/net_helper.h"
 #include "support/net_peer.h"
 #include "support/output_capture.h"
@@ -134,6 +134,7 @@ TEST(HttpFraming, ARequestCompletesWithItsLastByte) {
     // A chunked request is complete as soon as its last chunk's "0\r\n" is in.
     const std::string chunked = kChunked.substr(0, kChunked.size() - 2);
     for (const std::string& request : {kPost, chunked}) {
+        SCOPED_TRACE(request);
         uint32_t searched = 0;
         std::string buffer;
         for (size_t i = 0; i + 1 < request.size(); ++i) {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "framework/foundation/code_page.h"
-#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/loop/kong_zhi_tai.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/net_helper.h"
 #include "support/expect_assertion.h"
 #include "support/net_peer.h"

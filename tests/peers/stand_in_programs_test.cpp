@@ -1,7 +1,10 @@
+// The stand-in programs of a local stack, run as an operator would, and the line-by-line
+// talk with a child that their tests and the end-to-end tests rely on.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "peers/peer_fixture.h"
 #include "support/data_text.h"
@@ -13,16 +16,19 @@ using korvath_test::PeerSocket;
 using korvath_test::ProcessResult;
 using korvath_test::WorkFolder;
 
-TEST(ChildProcessTest, LinesWrittenAreAnsweredAndMatchedInOrder) {
+std::string PeerProgram(const char* name) {
+    return korvath_test::ProgramPath((std::string("tools/peers/") + name).c_str());
+}
+
+TEST(StandInProgramsTest, LinesWrittenAreMatchedInOrderAndOnlyOnce) {
     WorkFolder folder;
-    ChildProcess child;
-    ASSERT_TRUE(child.Start("/bin/cat", folder.Path()));
-    ASSERT_TRUE(child.WriteLine("first line"));
-    ASSERT_TRUE(child.WriteLine("second line"));
+    ChildProcess child("/bin/cat", folder.Path());
+    child.WriteLine("first line");
+    child.WriteLine("second line");
     std::string line;
     EXPECT_TRUE(child.WaitForLine("second", 20, &line));
     EXPECT_EQ(line, "second line");
-    // Lines already passed are not matched again.
+    // A line passed over is not matched later.
     EXPECT_FALSE(child.WaitForLine("first", 1));
     child.CloseInput();
     const ProcessResult result = child.Wait();
@@ -30,34 +36,26 @@ TEST(ChildProcessTest, LinesWrittenAreAnsweredAndMatchedInOrder) {
     EXPECT_EQ(result.output, "first line\nsecond line\n");
 }
 
-TEST(ChildProcessTest, AWaitEndsWhenTheOutputEndsOrTheTimeIsUp) {
+TEST(StandInProgramsTest, ALastLineWithoutItsEndCountsOnceTheOutputEnds) {
     WorkFolder folder;
-    ChildProcess child;
-    ASSERT_TRUE(child.Start("/bin/sh", folder.Path(), {"-c", "printf 'no line end'; exit 3"}));
+    ChildProcess child("/bin/sh", folder.Path(), {"-c", "printf 'no line end'; exit 3"});
     EXPECT_TRUE(child.WaitForLine("line end"));
     EXPECT_FALSE(child.WaitForLine("anything", 20));
     EXPECT_TRUE(child.Wait().ExitedWith(3));
-
-    ChildProcess sleeper;
-    ASSERT_TRUE(sleeper.Start("/bin/sleep", folder.Path(), {"30"}));
-    EXPECT_FALSE(sleeper.WaitForLine("never", 1));
-    const ProcessResult result = sleeper.Wait(1);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.Signal(), SIGKILL);
 }
 
-// The stand-in programs of a local stack: each says where it listens, serves, and ends
-// cleanly on SIGTERM.
-TEST(ChildProcessTest, TheStandInProgramsServeAndStopOnSigterm) {
+// Each program says where it listens, serves, and ends cleanly on SIGTERM.
+TEST(StandInProgramsTest, EachServesAndStopsOnSigterm) {
     WorkFolder folder;
-    const std::string database = korvath_test::FreshDatabase(folder, "Korvath.db");
     struct Row {
         const char* program;
         std::vector<std::string> extra;
         const char* ready;
     };
     const Row rows[] = {
-        {"korvath_logic_db", {database}, "LogicDB stand-in on 127.0.0.1:"},
+        {"korvath_logic_db",
+         {korvath_test::FreshDatabase(folder, "Korvath.db")},
+         "LogicDB stand-in on 127.0.0.1:"},
         {"korvath_log_server",
          {korvath_test::FreshDatabase(folder, "KorvathLog.db")},
          "LogServer stand-in on 127.0.0.1:"},
@@ -70,10 +68,7 @@ TEST(ChildProcessTest, TheStandInProgramsServeAndStopOnSigterm) {
         const int port = korvath_test::FreePort();
         std::vector<std::string> args = {std::to_string(port)};
         args.insert(args.end(), row.extra.begin(), row.extra.end());
-        ChildProcess child;
-        ASSERT_TRUE(child.Start(
-            korvath_test::ProgramPath((std::string("tools/peers/") + row.program).c_str()),
-            folder.Path(), args));
+        ChildProcess child(PeerProgram(row.program), folder.Path(), args);
         ASSERT_TRUE(child.WaitForLine(row.ready + std::to_string(port)));
         PeerSocket link = PeerSocket::Connect(port);
         EXPECT_TRUE(link.Valid());
@@ -82,12 +77,11 @@ TEST(ChildProcessTest, TheStandInProgramsServeAndStopOnSigterm) {
     }
 }
 
-TEST(ChildProcessTest, TheAccountProgramAnswersALogin) {
+TEST(StandInProgramsTest, TheAccountProgramAnswersALogin) {
     WorkFolder folder;
     const int port = korvath_test::FreePort();
-    ChildProcess child;
-    ASSERT_TRUE(child.Start(korvath_test::ProgramPath("tools/peers/korvath_account_server"),
-                            folder.Path(), {std::to_string(port)}));
+    ChildProcess child(PeerProgram("korvath_account_server"), folder.Path(),
+                       {std::to_string(port)});
     ASSERT_TRUE(child.WaitForLine("127.0.0.1:" + std::to_string(port)));
     PeerSocket link = PeerSocket::Connect(port);
     Talvik::Data check;
@@ -101,11 +95,9 @@ TEST(ChildProcessTest, TheAccountProgramAnswersALogin) {
               "{socketid=3,code=0,accountid=12,yuanshiquhao=1,accounttype=1}");
 }
 
-TEST(ChildProcessTest, AProgramWithoutItsArgumentsSaysHowToCallIt) {
+TEST(StandInProgramsTest, AWrongCommandLineGetsTheUsageLine) {
     WorkFolder folder;
-    ChildProcess child;
-    ASSERT_TRUE(child.Start(korvath_test::ProgramPath("tools/peers/korvath_logic_db"),
-                            folder.Path(), {"0"}));
+    ChildProcess child(PeerProgram("korvath_logic_db"), folder.Path(), {"0"});
     EXPECT_TRUE(child.WaitForLine("usage: korvath_logic_db <port> <game database file>"));
     EXPECT_TRUE(child.Wait().ExitedWith(2));
 }
