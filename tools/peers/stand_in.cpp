@@ -106,14 +106,6 @@ bool StandIn::WaitUntil(const std::function<bool()>& test, int seconds) {
     return changed_.wait_for(hold, std::chrono::seconds(seconds), test);
 }
 
-void StandIn::Post(std::function<void()> fn) {
-    if (!running_) {
-        fn();
-        return;
-    }
-    queue_.Push(new SCallMsg(std::move(fn)));
-}
-
 void StandIn::Call(const std::function<void()>& fn) {
     if (!running_ || std::this_thread::get_id() == loop_.get_id()) {
         fn();

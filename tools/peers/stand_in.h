@@ -66,10 +66,9 @@ class StandIn {
     Talvik::SHandlePool* Pool() { return &pool_; }
     Talvik::MsgSys* Queue() { return &queue_; }
 
-    // Runs fn on the loop thread, in order with the peer's frames; at once on the
-    // caller's thread when the loop is not running (nothing else touches the server then).
-    void Post(std::function<void()> fn);
-    // As Post, and waits until it ran.
+    // Runs fn on the loop thread, in order with the peer's frames, and waits until it
+    // ran; at once on the caller's thread when the loop is not running (nothing else
+    // touches the server then).
     void Call(const std::function<void()>& fn);
 
     std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(mutex_); }
