@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace korvath_test {
 
@@ -51,7 +52,11 @@ int ProcessResult::Signal() const {
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& workdir,
-                           rlim_t fileSizeLimit) {
+                           rlim_t fileSizeLimit)
+    : ChildProcess(program, workdir, {}, fileSizeLimit) {}
+
+ChildProcess::ChildProcess(const std::string& program, const std::string& workdir,
+                           const std::vector<std::string>& args, rlim_t fileSizeLimit) {
     // A child that ends without reading its input must not end the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     int input[2];
@@ -65,7 +70,11 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& workdi
     }
     // Everything the child needs is ready before the fork: after it, the child makes
     // only async-signal-safe calls.
-    char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     const rlimit noCore{0, 0};
     const rlimit fileSize{fileSizeLimit, fileSizeLimit};
 
@@ -82,7 +91,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& workdi
         // The test ignores SIGPIPE; the program starts with the default, as under a shell.
         signal(SIGPIPE, SIG_DFL);
         if (chdir(workdir.c_str()) == 0)
-            execv(program.c_str(), argv);
+            execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(input[0]);
@@ -151,6 +160,37 @@ bool ChildProcess::ReadFor(int milliseconds) {
             return false;
         }
         output_.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+bool ChildProcess::WaitForLine(const std::string& text, int timeoutSeconds, std::string* line) {
+    const int64_t deadline = MonotonicMs() + int64_t{timeoutSeconds} * 1000;
+    for (;;) {
+        size_t begin = matched_;
+        for (size_t end = output_.find('\n', begin); end != std::string::npos;
+             end = output_.find('\n', begin)) {
+            const size_t start = begin;
+            begin = end + 1;
+            if (output_.substr(start, end - start).find(text) != std::string::npos) {
+                matched_ = begin;
+                if (line != nullptr)
+                    *line = output_.substr(start, end - start);
+                return true;
+            }
+        }
+        const int64_t left = deadline - MonotonicMs();
+        if (left <= 0)
+            return false;
+        if (!ReadFor(static_cast<int>(left < 100 ? left : 100))) {
+            // The output has ended: what follows the last line end is a line too.
+            if (begin < output_.size() && output_.find(text, begin) != std::string::npos) {
+                matched_ = output_.size();
+                if (line != nullptr)
+                    *line = output_.substr(begin);
+                return true;
+            }
+            return false;
+        }
     }
 }
 

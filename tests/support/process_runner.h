@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace korvath_test {
 
@@ -39,6 +40,9 @@ class ChildProcess {
     // ProcessOptions. A child that could not start reads as ended with status -1.
     ChildProcess(const std::string& program, const std::string& workdir,
                  rlim_t fileSizeLimit = RLIM_INFINITY);
+    // The same with arguments after the program's name.
+    ChildProcess(const std::string& program, const std::string& workdir,
+                 const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY);
     // Kills a child still running and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -46,11 +50,18 @@ class ChildProcess {
 
     // Writes to its standard input; a child that stopped reading loses the text.
     void Write(const std::string& text);
+    // Writes the line and a line end.
+    void WriteLine(const std::string& line) { Write(line + "\n"); }
     // Ends its input.
     void CloseInput();
     // Reads its output until the output holds text (true), or until the output ends or
     // the time has passed (false).
     bool WaitForOutput(const std::string& text, int timeoutSeconds = 30);
+    // Reads its output until a whole line not matched before holds text (true, with the
+    // line when asked), or until the output ends or the time has passed (false); a last
+    // line without its line end counts once the output has ended. The lines up to the
+    // one found count as matched, so successive waits find lines in order.
+    bool WaitForLine(const std::string& text, int timeoutSeconds = 30, std::string* line = nullptr);
     // Reads what comes within milliseconds; false once the output has ended (or was
     // closed).
     bool ReadFor(int milliseconds);
@@ -72,6 +83,7 @@ class ChildProcess {
     int input_ = -1;
     int outputFd_ = -1;
     std::string output_;
+    size_t matched_ = 0;  // output_[0, matched_) holds the lines already matched
 };
 
 // A built program of the project by its name, and a program built for the tests only

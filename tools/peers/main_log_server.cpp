@@ -1,0 +1,20 @@
+// The log server's stand-in for a local stack.
+#include <cinttypes>
+#include <cstdio>
+
+#include "tools/peers/log_stand_in.h"
+#include "tools/peers/program.h"
+
+int main(int argc, char** argv) {
+    korvath_peers::BlockStopSignals();
+    korvath_peers::LogStandIn peer;
+    peer.SetRecordLimit(1u << 20);
+    const int status =
+        korvath_peers::Serve(peer, argc, argv, "korvath_log_server <port> <log database file>",
+                             [&peer](const char* file) { peer.SetDatabase(file); });
+    if (status == 0) {
+        printf("LogServer stand-in: %" PRIu64 " statements run, %" PRIu64 " failed\n", peer.Runs(),
+               peer.Failures());
+    }
+    return status;
+}
