@@ -229,7 +229,7 @@ bool _Client::Connect(const char* ip, int port, bool blocking) {
     return false;
 }
 
-void _Client::Send(const void* bytes, unsigned int n) {
+bool _Client::Send(const void* bytes, unsigned int n) {
     if (bytes == nullptr) {
         Printer()->SASSERT("_Client::Send 参数错误:pBuffer==NULL");
     }
@@ -244,9 +244,10 @@ void _Client::Send(const void* bytes, unsigned int n) {
     if (handle == nullptr) {
         lock_.UnLock();
         net_->DelSendIO(pieces);
-        return;
+        return false;
     }
     handle->Lock();
+    bool taken = false;
     if (handle->state_ != HS_CONNECTED) {
         net_->DelSendIO(pieces);
     } else {
@@ -260,9 +261,11 @@ void _Client::Send(const void* bytes, unsigned int n) {
         if (result != SendResult::kPosted) {
             CloseLinkLocked(handle, true);
         }
+        taken = result == SendResult::kPosted;
     }
     ReleaseIfDone(handle);
     lock_.UnLock();
+    return taken;
 }
 
 bool _Client::IsConnect() {
@@ -275,6 +278,17 @@ bool _Client::IsConnect() {
     }
     lock_.UnLock();
     return up;
+}
+
+uint64_t _Client::QueuedBytes() {
+    SLockHold hold(lock_);
+    if (handle_ == nullptr) {
+        return 0;
+    }
+    handle_->Lock();
+    const uint64_t queued = handle_->state_ == HS_CONNECTED ? handle_->queuedBytes_ : 0;
+    handle_->UnLock();
+    return queued;
 }
 
 int _Client::HandlesAlive() {
