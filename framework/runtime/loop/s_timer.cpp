@@ -15,15 +15,16 @@ namespace {
     SSingleton<PrintSys>::Instance()->SASSERT("%s", text);
 }
 
-// start + delay, held at the largest time for delays too long to mean anything: such a
-// timer never falls due instead of wrapping into the past.
+// start + delay, the delay read as a signed number as the game arms it: a delay past
+// 2^63 is a negative span, due at once (a scrolling announcement whose end has passed
+// arms (end - now) x 1000). Held at the ends of the range instead of wrapping.
 int64_t DueTime(int64_t start, uint64_t delay) {
-    if (delay > static_cast<uint64_t>(INT64_MAX)) {
+    const int64_t span = static_cast<int64_t>(delay);
+    if (span > 0 && start > INT64_MAX - span) {
         return INT64_MAX;
     }
-    const int64_t span = static_cast<int64_t>(delay);
-    if (start > 0 && span > INT64_MAX - start) {
-        return INT64_MAX;
+    if (span < 0 && start < INT64_MIN - span) {
+        return INT64_MIN;
     }
     return start + span;
 }

@@ -138,6 +138,29 @@ TEST_F(STimerTest, FiresByDueTimeWithTiesInArmingOrder) {
     }
 }
 
+TEST_F(STimerTest, ADelayNegativeAsASignedNumberIsDueAtOnce) {
+    struct Case {
+        const char* name;
+        uint64_t delay;
+    };
+    const Case cases[] = {
+        {"five seconds ago", static_cast<uint64_t>(int64_t{-5000})},
+        {"one millisecond ago", static_cast<uint64_t>(int64_t{-1})},
+        {"the most negative", uint64_t{1} << 63},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        STimer timer;
+        const Data d = Label("late");
+        const uint64_t id = timer.AddTimer(c.delay, &recorder, &Recorder::OnTimer, &d);
+        EXPECT_EQ(timer.GetWaitTime(), 0u);
+        EXPECT_EQ(timer.GetEndTime(id), 0u);
+        timer.Update();
+        EXPECT_EQ(recorder.fired, std::vector<uint64_t>{id});
+    }
+}
+
 TEST_F(STimerTest, SameDueTimeArmedAtDifferentMomentsFiresInArmingOrder) {
     STimer timer;
     Arm(timer, 300, "a");  // due at +300

@@ -1,0 +1,51 @@
+#include "game/core/player/player_manager.h"
+
+#include "framework/foundation/singleton.h"
+#include "game/core/registry/s_logic_manager.h"
+
+PlayerManager::~PlayerManager() {
+    // Each player is in the list exactly once, even when a later one took its id.
+    for (Player* player : allPlayers_)
+        delete player;
+}
+
+Player* PlayerManager::GetPlayer(int64_t playerid) const {
+    auto it = players_.find(playerid);
+    return it == players_.end() ? nullptr : it->second;
+}
+
+Player* PlayerManager::GetSocketPlayer(unsigned socketid) const {
+    auto it = socketPlayers_.find(socketid);
+    return it == socketPlayers_.end() ? nullptr : it->second;
+}
+
+void PlayerManager::AddPlayer(Player* player) {
+    players_[player->GetPlayerID()] = player;
+    allPlayers_.push_back(player);
+    if (player->GetSocketID() != 0)
+        socketPlayers_[player->GetSocketID()] = player;
+    // The zone map entry is added here with the zones.
+}
+
+void PlayerManager::SetSocketPlayer(unsigned socketid, Player* player) {
+    socketPlayers_[socketid] = player;
+}
+
+void PlayerManager::OnClientMsg(unsigned socketid, int fid, int protocol, Talvik::Data& d) {
+    Player* player = GetSocketPlayer(socketid);
+    if (player == nullptr) {
+        Talvik::SSingleton<SLogicManager>::Instance()->OnMessage(socketid, fid, protocol, d);
+        return;
+    }
+    player->OnMessage(fid, protocol, d);
+}
+
+void PlayerManager::OnClientLeave(unsigned socketid) {
+    auto it = socketPlayers_.find(socketid);
+    if (it == socketPlayers_.end())
+        return;
+    Player* player = it->second;
+    socketPlayers_.erase(it);
+    Talvik::SSingleton<SLogicManager>::Instance()->OnClientLeave(socketid);
+    player->SetState(0);
+}

@@ -1,0 +1,20 @@
+#include "game/services/registration.h"
+
+#include "game/core/registry/m_logic_manager.h"
+#include "game/core/registry/p_logic_manager.h"
+#include "game/core/registry/s_logic_manager.h"
+
+// Each list keeps the registration order of its registry; loops run in ascending number
+// order whatever the order here. The modules, managers and the login add themselves here
+// as they are built.
+
+void GameLogicLists::RegisterPlayerLogics(PLogicManager& /*registry*/, Player* /*player*/) const {}
+
+void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
+
+void GameLogicLists::RegisterSocketLogics(SLogicManager& /*registry*/) const {}
+
+void InstallGameLogics() {
+    static const GameLogicLists lists;
+    LogicLists::Install(&lists);
+}
