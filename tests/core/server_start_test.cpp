@@ -12,6 +12,10 @@
 #include "support/net_peer.h"
 #include "support/process_runner.h"
 #include "support/work_folder.h"
+#include "tools/peers/account_stand_in.h"
+#include "tools/peers/alert_sink.h"
+#include "tools/peers/log_stand_in.h"
+#include "tools/peers/logic_db_stand_in.h"
 
 namespace {
 
@@ -88,17 +92,21 @@ class ServerStartTest : public ::testing::Test {
         db.Exec("insert into Player values(1001, 'a', '2015-01-01 10:00:00', 1)");
     }
 
-    // Lines appended to the last settings file, after the ports.
-    ProcessResult Run(const std::string& extra = "") {
+    // The ports in a last settings file, then extra.
+    void WriteSettings(const std::string& extra = "") {
         std::ostringstream lua;
         lua << "server_dbserver_port = " << logicDbPort_ << "\n"
             << "server_logserver_port = " << logPort_ << "\n"
             << "server_accountserver_port = " << accountPort_ << "\n"
             << "dbserver_dbname = \"" << folder_.Path("game.db") << "\"\n"
             << "web_korvath_port = " << webPort_ << "\n"
-            << "houtai_port = " << FreePort() << "\n"
+            << "houtai_port = " << alertPort_ << "\n"
             << extra;
         folder_.Write("Lua_Private/zz_test.lua", lua.str());
+    }
+
+    ProcessResult Run(const std::string& extra = "") {
+        WriteSettings(extra);
         ProcessOptions options;
         options.input = "quit\n";
         options.timeoutSeconds = 120;
@@ -113,6 +121,7 @@ class ServerStartTest : public ::testing::Test {
     int logPort_ = log_.Port();
     int accountPort_ = account_.Port();
     int webPort_ = FreePort();
+    int alertPort_ = FreePort();
 };
 
 TEST_F(ServerStartTest, StartsInOrderAndSavesOnQuit) {
@@ -188,6 +197,45 @@ TEST_F(ServerStartTest, AWebPortInUseIsPrintedAndStartUpGoesOn) {
     EXPECT_TRUE(result.ExitedWith(0)) << result.output;
     EXPECT_TRUE(Has(result, "无法打开")) << result.output;
     EXPECT_TRUE(InOrder(result.output, {"正在启动网站监听", "服务器启动完毕"})) << result.output;
+}
+
+// The logic database server drops the link: the back office gets the alert exactly as
+// its page expects it, and the link comes back by itself.
+TEST_F(ServerStartTest, ADroppedLogicDatabaseLinkAlertsAndComesBack) {
+    MakeDatabase(true);
+    korvath_peers::LogicDbStandIn logicDb;
+    korvath_peers::LogStandIn log;
+    korvath_peers::AccountStandIn account;
+    korvath_peers::AlertSink alerts;
+    logicDbPort_ = FreePort();
+    ASSERT_TRUE(logicDb.Start(logicDbPort_));
+    logPort_ = FreePort();
+    ASSERT_TRUE(log.Start(logPort_));
+    accountPort_ = FreePort();
+    ASSERT_TRUE(account.Start(accountPort_));
+    ASSERT_TRUE(alerts.Start(alertPort_));
+    WriteSettings();
+    korvath_test::ChildProcess server;
+    ASSERT_TRUE(server.Start(ProgramPath("korvath"), folder_.Path()));
+    ASSERT_TRUE(server.WaitForLine(Shown("服务器启动完毕"), 60)) << server.Output();
+
+    logicDb.Drop();
+    ASSERT_TRUE(alerts.WaitRequests(1)) << server.Output();
+    const std::string body =
+        "{\"phone\":\"00000000000\",\"str\":\"逻辑服务器与LogicDBServer断开连接\",\"appkey\":\"\","
+        "\"sdkappid\":\"\"}";
+    EXPECT_EQ(alerts.Requests()[0],
+              "POST /YuJing.aspx HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1:" +
+                  std::to_string(alertPort_) + "\r\nContent-Type: text/json\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_TRUE(server.WaitForLine(Shown("警报:逻辑服务器与LogicDBServer断开连接")));
+    EXPECT_TRUE(logicDb.WaitAccepted(2)) << server.Output();
+    EXPECT_TRUE(server.WaitForLine(Shown("重新连接LogicDBServer成功"))) << server.Output();
+
+    ASSERT_TRUE(server.WriteLine("quit"));
+    const ProcessResult result = server.Wait(60);
+    EXPECT_TRUE(result.ExitedWith(0)) << result.output;
+    EXPECT_EQ(alerts.Requests().size(), 1u) << "one drop, one alert";
 }
 
 }  // namespace
