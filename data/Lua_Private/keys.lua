@@ -6,3 +6,5 @@ web_key = "korvath-local-web-key"
 -- The SMS service of the alert (empty: none configured).
 def_phone_appkey = ""
 def_phone_sdkappid = ""
+-- The phone number that receives the alert.
+def_phone_number = "00000000000"

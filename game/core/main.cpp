@@ -19,6 +19,8 @@
 #include "game/config/excel_json.h"
 #include "game/config/xml_json.h"
 #include "game/core/dump_handler.h"
+#include "game/core/net_listener.h"
+#include "game/services/registration.h"
 
 #if !defined(KORVATH_EXCEL_JSON) || !defined(KORVATH_XML_JSON)
 #error "the build sets KORVATH_EXCEL_JSON and KORVATH_XML_JSON to 0 or 1"
@@ -53,10 +55,6 @@ int RunExport() {
     return 0;
 }
 
-// The application's handler until the game's own takes its place: it handles nothing;
-// its base registers "quit", which ends the main loop.
-class IdleListener : public Talvik::Listener {};
-
 int RunServer() {
     DumpHandler::Instance();
     Talvik::srand(static_cast<unsigned int>(Talvik::Clock::NowSeconds()));
@@ -72,11 +70,13 @@ int RunServer() {
     Talvik::SSingleton<Talvik::STimer>::Instance();
     // The handler exists before the console reads its first line: its constructor
     // registers "quit", and a "quit" already waiting on the input must find it.
-    Talvik::Listener* listener = Talvik::SSingleton<IdleListener>::Instance();
+    // The game's modules and managers are known before anything makes a player.
+    InstallGameLogics();
+    NetListener* listener = Talvik::SSingleton<NetListener>::Instance();
     console->StartThread(true, 0);
-    // TODO(game): the handler becomes the NetListener singleton, and its Start() goes
-    // here. Its outcome is not examined: when start-up ends early the loop still runs,
-    // so the console stays usable until "quit".
+    // Its outcome is not examined: when start-up ends early the loop still runs, so the
+    // console stays usable until "quit".
+    listener->Start();
     Talvik::SSingleton<Talvik::MainThread>::Instance()->Run(listener);
     // Every thread ends before the program does: the console, then the job pool (its
     // waiting jobs run first), then the network layer, which closes every link and

@@ -30,6 +30,8 @@ bool Has(const ProcessResult& result, const char* gbk) {
     return result.output.find(Shown(gbk)) != std::string::npos;
 }
 
+// Without its settings the server names them and starts nothing, yet the console stays
+// until "quit", whose save runs as always.
 TEST(EntryTest, TheServerRunsUntilQuit) {
     WorkFolder folder;
     const auto result = RunProcess(ProgramPath("korvath"), folder.Path(), ProcessOptions{"quit\n"});
@@ -38,7 +40,9 @@ TEST(EntryTest, TheServerRunsUntilQuit) {
     EXPECT_NE(folder.Read("Korvath.txt").find("<新进程>"), std::string::npos);
     EXPECT_FALSE(folder.Exists("Dump"));
     EXPECT_FALSE(folder.Exists("Excel_Json"));
-    EXPECT_FALSE(Has(result, "完毕"));
+    EXPECT_TRUE(Has(result, "服务器启动失败")) << result.output;
+    EXPECT_NE(result.output.find(Shown("正在调用GuanFu函数\n完毕\n")), std::string::npos)
+        << result.output;
 }
 
 TEST(EntryTest, TheServerAnswersOtherCommandsBeforeQuit) {

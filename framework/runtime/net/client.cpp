@@ -283,7 +283,7 @@ bool _Client::Connect(const char* ip, int port, bool blocking) {
     return true;
 }
 
-void _Client::Send(const void* bytes, unsigned int n) {
+bool _Client::Send(const void* bytes, unsigned int n) {
     if (bytes == nullptr) {
         Printer()->SASSERT("_Client::Send 参数错误:pBuffer==NULL");
     }
@@ -299,12 +299,12 @@ void _Client::Send(const void* bytes, unsigned int n) {
         SHandle* handle = handle_;
         if (handle == nullptr) {
             net_->DelSendIO(pieces);
-            return;
+            return false;
         }
         SLockHold handleHold(*handle);
         if (handle->state_ != HS_CONNECTED) {
             net_->DelSendIO(pieces);
-            return;
+            return false;
         }
         const SendResult result = PostSendPieces(handle, static_cast<const char*>(bytes), n, net_,
                                                  "_Client::Send 发送IO过多,当前值=%d");
@@ -314,7 +314,7 @@ void _Client::Send(const void* bytes, unsigned int n) {
                              port_);
         }
         if (result == SendResult::kPosted) {
-            return;
+            return true;
         }
         // Counted as pending until the close below is done, so the handle outlives it.
         ++handle->pending_;
@@ -325,6 +325,7 @@ void _Client::Send(const void* bytes, unsigned int n) {
         CloseLinkLocked(failed, true);
     }
     Release(failed);
+    return false;
 }
 
 void _Client::Release(SHandle* handle) {
@@ -347,6 +348,15 @@ bool _Client::IsConnect() {
     }
     SLockHold handleHold(*handle_);
     return handle_->state_ == HS_CONNECTED;
+}
+
+uint64_t _Client::QueuedBytes() {
+    SLockHold hold(lock_);
+    if (handle_ == nullptr) {
+        return 0;
+    }
+    SLockHold handleHold(*handle_);
+    return handle_->state_ == HS_CONNECTED ? handle_->queuedBytes_.load() : 0;
 }
 
 int _Client::HandlesAlive() {

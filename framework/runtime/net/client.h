@@ -41,8 +41,12 @@ class _Client : public SNet {
     // The next bind of an outgoing socket fails with this error (as when the machine is
     // out of local ports).
     void FailNextBindForTest(int error) { failBindForTest_ = error; }
-    void Send(const void* bytes, unsigned int n);
+    // True when an up link took the bytes for sending; false when the link is down or
+    // closed because of this send (nothing of it leaves then).
+    bool Send(const void* bytes, unsigned int n);
     bool IsConnect();
+    // Bytes the up link has taken and not yet handed to the kernel; 0 when it is down.
+    uint64_t QueuedBytes();
     // Ends the link from the application's side, at once and abortively (the peer sees
     // a reset, never a stream cut behind a half-sent frame): no close notification, and
     // the link's messages still queued are dropped. Returns at once; the workers free
@@ -120,11 +124,12 @@ class Client : public _Client {
     Client(NetHelper* net, MsgSys* queue) : _Client(net, queue) {}
     ~Client() override;
 
-    // One frame: the id and n payload bytes (bytes may be null when n is 0).
-    void Send(unsigned int id, const void* bytes, unsigned int n);
-    void Send(const SBuffer& buffer);
+    // One frame: the id and n payload bytes (bytes may be null when n is 0). Each
+    // sender's result: whether an up link took the frame (see _Client::Send).
+    bool Send(unsigned int id, const void* bytes, unsigned int n);
+    bool Send(const SBuffer& buffer);
     // One frame with the value's binary form as payload; null sends an empty payload.
-    void SendData(unsigned int id, const Data* data);
+    bool SendData(unsigned int id, const Data* data);
     // Asks the peer to close and waits until it has.
     void Quit();
 

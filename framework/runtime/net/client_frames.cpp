@@ -20,7 +20,7 @@ Client::~Client() {
     Shutdown();
 }
 
-void Client::Send(unsigned int id, const void* bytes, unsigned int n) {
+bool Client::Send(unsigned int id, const void* bytes, unsigned int n) {
     // Compared without adding to n, so a size near 2^32 cannot wrap past the check.
     if (n > kMaxFramePayload) {
         SSingleton<PrintSys>::Instance()->SASSERT("Client::Send 发送数据超过MAX_SIZE");
@@ -30,14 +30,14 @@ void Client::Send(unsigned int id, const void* bytes, unsigned int n) {
     if (n != 0 && bytes != nullptr) {
         std::memcpy(frame + kFrameHeaderSize, bytes, n);
     }
-    _Client::Send(frame, n + kFrameHeaderSize);
+    return _Client::Send(frame, n + kFrameHeaderSize);
 }
 
-void Client::Send(const SBuffer& buffer) {
-    Send(static_cast<unsigned int>(buffer.GetId()), buffer.GetData(), buffer.GetLength());
+bool Client::Send(const SBuffer& buffer) {
+    return Send(static_cast<unsigned int>(buffer.GetId()), buffer.GetData(), buffer.GetLength());
 }
 
-void Client::SendData(unsigned int id, const Data* data) {
+bool Client::SendData(unsigned int id, const Data* data) {
     char* frame = net_->GetSendBuffer();
     uint32_t payload = 0;
     if (data != nullptr) {
@@ -45,7 +45,7 @@ void Client::SendData(unsigned int id, const Data* data) {
             SSerialize::ToBinary_Helper(*data, frame + kFrameHeaderSize, kMaxFramePayload));
     }
     WriteFrameHeader(frame, id, payload);
-    _Client::Send(frame, payload + kFrameHeaderSize);
+    return _Client::Send(frame, payload + kFrameHeaderSize);
 }
 
 void Client::Quit() {

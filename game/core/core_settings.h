@@ -1,0 +1,28 @@
+#pragma once
+// The one list of the settings the game reads, checked once after the scripts ran, so
+// a missing or out-of-range setting is named at start-up instead of stopping a handler
+// later. Main thread only. Later parts of the game add their settings to the list.
+
+#include <cstdint>
+#include <vector>
+
+namespace Talvik {
+class LuaSys;
+}
+
+struct SettingSpec {
+    enum Kind { kNumber, kText };
+    const char* name;
+    Kind kind;
+    // Inclusive bounds of a number; ignored for a text.
+    int64_t min = INT64_MIN;
+    int64_t max = INT64_MAX;
+};
+
+// The settings of the core: peers, the game database, the back office, the preload, the
+// alert and the backlog of statements for the logic database server.
+const std::vector<SettingSpec>& CoreSettings();
+
+// Prints every setting of the list that is missing, of the wrong kind or out of range,
+// by name (never its value: some are secrets); true when none is.
+bool CheckSettings(Talvik::LuaSys* lua, const std::vector<SettingSpec>& settings);

@@ -1,0 +1,412 @@
+#include "game/core/net_listener.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "framework/foundation/clock.h"
+#include "framework/foundation/print_sys.h"
+#include "framework/foundation/singleton.h"
+#include "framework/runtime/db/db_error.h"
+#include "framework/runtime/db/s_connection.h"
+#include "framework/runtime/loaders/excel_manager.h"
+#include "framework/runtime/loaders/lua_sys.h"
+#include "framework/runtime/loaders/xml_manager.h"
+#include "framework/runtime/loop/s_timer.h"
+#include "framework/runtime/net/client.h"
+#include "framework/runtime/net/http_client.h"
+#include "framework/runtime/net/http_server.h"
+#include "game/config/excel_tables.h"
+#include "game/config/xml_tables.h"
+#include "game/core/core_settings.h"
+#include "game/core/peers/db_interface.h"
+#include "game/core/player/player.h"
+#include "game/core/player/player_manager.h"
+#include "game/core/preload.h"
+#include "game/core/registry/m_logic_manager.h"
+#include "game/core/registry/s_logic_manager.h"
+#include "game/core/registry/select_player.h"
+
+namespace {
+
+Talvik::LuaSys* Lua() {
+    return Talvik::SSingleton<Talvik::LuaSys>::Instance();
+}
+
+std::string TextSetting(const char* name) {
+    return Lua()->GetGlobal(name).ToString();
+}
+
+int64_t NumberSetting(const char* name) {
+    return Lua()->GetGlobal(name).ToNumber();
+}
+
+DBInterface* Db() {
+    return Talvik::SSingleton<DBInterface>::Instance();
+}
+
+// <chrono> does not compile under the GBK execution character set: the steady clock
+// and pauses come from the C library.
+int64_t SteadyMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void PauseMilliseconds(int64_t milliseconds) {
+    timespec pause{static_cast<time_t>(milliseconds / 1000),
+                   static_cast<long>(milliseconds % 1000) * 1000000};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+// The caller id of the alert's web request.
+constexpr int kAlertCaller = 1;
+// The start-up database connection's login time-out.
+constexpr int kOpenTimeoutSeconds = 600;
+
+}  // namespace
+
+NetListener::NetListener()
+    : logicDb_("LogicDBServer", Talvik::SSingleton<Talvik::Client, 3>::Instance(),
+               Talvik::SSingleton<Talvik::STimer>::Instance()),
+      log_("LogServer", Talvik::SSingleton<Talvik::Client, 4>::Instance(),
+           Talvik::SSingleton<Talvik::STimer>::Instance()),
+      account_("AccountServer", Talvik::SSingleton<Talvik::Client, 0>::Instance(),
+               Talvik::SSingleton<Talvik::STimer>::Instance()) {}
+
+NetListener::~NetListener() = default;
+
+void NetListener::Start() {
+    started_ = RunStart();
+}
+
+bool NetListener::RunStart() {
+    Talvik::PrintSys* out = Talvik::Printer();
+    // 1. Settings: the shared ones, then the private ones over them.
+    Lua()->Init();
+    Lua()->LoadFolder("Lua");
+    Lua()->LoadFolder("Lua_Private");
+    if (!CheckSettings(Lua(), CoreSettings())) {
+        out->Print("服务器启动失败");
+        return false;
+    }
+    // 2. TODO(console): the game's console commands, "test" to "addexp", register here.
+    // 3. The XML tables.
+    RegisterXmlTables(Talvik::SSingleton<Talvik::XMLManager>::Instance());
+    // 4.
+    if (!CheckStart()) {
+        out->Print("服务器启动失败");
+        return false;
+    }
+    // 5. The workbook tables, the gate list first.
+    Talvik::ExcelManager* excel = Talvik::SSingleton<Talvik::ExcelManager>::Instance();
+    excel->SetPath("Excel/");
+    RegisterExcelTables(excel);
+    // 6.
+    InitAttackSkill();
+    LoadVirtualPlayers();
+    // 7. The peers, each required.
+    if (!ConnectPeer(logicDb_, "server_dbserver_port", "dbserver_ip", "正在连接LogicDBServer",
+                     "连接LogicDBServer失败", "连接LogicDBServer成功") ||
+        !ConnectPeer(log_, "server_logserver_port", "logserver_ip", "正在连接LogServer",
+                     "连接LogServer失败", "连接LogServer成功") ||
+        !ConnectPeer(account_, "server_accountserver_port", "accountserver_ip",
+                     "正在连接AccountServer", "连接AccountServer失败", "连接AccountServer成功")) {
+        return false;
+    }
+    DBInterface* db = Db();
+    db->Backlog().SetLimit(static_cast<uint64_t>(NumberSetting("dbserver_backlog_bytes")));
+    db->SetOverflowHook([this] { Alert("逻辑服务器待发送SQL超过上限,暂停处理客户端消息"); });
+    // TODO(loading): once a replay has emptied the backlog, every outstanding player load
+    // is sent again (LoadManager).
+    // 8 to 10.
+    if (!ReadDatabase()) {
+        return false;
+    }
+    // 11. TODO(timers): the PublicTimer singleton arms the server-wide timers here.
+    // 12.
+    Talvik::SSingleton<MLogicManager>::Instance()->OnStart();
+    // 13. The back office's listener; a port that cannot be opened leaves the server
+    // without it but running.
+    out->Print("正在启动网站监听");
+    const int webPort = static_cast<int>(NumberSetting("web_korvath_port"));
+    try {
+        Talvik::SSingleton<Talvik::HttpServer>::Instance()->Start(webPort, 100, 100);
+    } catch (int) {
+        out->Print("网站监听端口%d无法打开,服务器在没有网站监听的情况下继续启动", webPort);
+    }
+    // 14. TODO(gates): the GameGateManager singleton connects every gate here.
+    // 15.
+    out->Print("服务器启动完毕");
+    return true;
+}
+
+bool NetListener::ConnectPeer(PeerLink& link, const char* portKey, const char* hostKey,
+                              const char* connecting, const char* failed, const char* connected) {
+    Talvik::PrintSys* out = Talvik::Printer();
+    out->Print("%s", connecting);
+    const int port = static_cast<int>(NumberSetting(portKey));
+    const std::string host = TextSetting(hostKey);
+    if (!link.ConnectAtStart(host, port)) {
+        out->Print("%s", failed);
+        return false;
+    }
+    out->Print("%s", connected);
+    return true;
+}
+
+bool NetListener::ReadDatabase() {
+    Talvik::PrintSys* out = Talvik::Printer();
+    Talvik::SConnection* connection = Talvik::SSingleton<Talvik::SConnection>::Instance();
+    out->Print("正在连接数据库");
+    try {
+        connection->SetOdbcDriver(TextSetting("dbserver_odbc_driver").c_str());
+        connection->OpenSqlServer(TextSetting("dbserver_ip").c_str(),
+                                  TextSetting("dbserver_dbname").c_str(),
+                                  TextSetting("dbserver_user").c_str(),
+                                  TextSetting("dbserver_password").c_str(), kOpenTimeoutSeconds);
+        out->Print("完毕");
+        // 9. TODO(zones): QubiaoManager::Load.
+        Talvik::SSingleton<MLogicManager>::Instance()->DBRead();
+        Talvik::SSingleton<SLogicManager>::Instance()->DBRead();
+        // TODO(gm): GM::Load.
+        YuJiaZai();
+    } catch (const Talvik::DbError& error) {
+        // The driver's lines are printed already; the server stays up for the console.
+        out->Print("%s", error.what());
+        connection->Close();
+        out->Print("服务器启动失败");
+        return false;
+    }
+    // 10. Never read directly again.
+    connection->Close();
+    return true;
+}
+
+bool NetListener::CheckStart() {
+    return true;
+}
+
+void NetListener::InitAttackSkill() {
+    // TODO(battle): the default attack skill reads Skill_xml's entry 1.
+}
+
+void NetListener::LoadVirtualPlayers() {
+    // TODO(battle): VirtualPlayerManager::Load.
+}
+
+void NetListener::YuJiaZai() {
+    const int64_t count = NumberSetting("def_korvath_yujiazai");
+    if (count <= 0) {
+        return;  // nothing is asked of the managers either
+    }
+    Preload(Talvik::SSingleton<Talvik::SConnection>::Instance(), count,
+            Talvik::SSingleton<MLogicManager>::Instance()->GetPreloadPlayers(),
+            Talvik::SSingleton<SelectPlayer>::Instance()->GetTables(),
+            [](int64_t id, Talvik::Data& loaded) {
+                auto* player = new Player(id);
+                player->DBRead(loaded);
+                Talvik::SSingleton<PlayerManager>::Instance()->AddPlayer(player);
+            });
+}
+
+void NetListener::Alert(const char* text) {
+    Talvik::Printer()->Print("警报:%s", text);
+    Talvik::Data body;
+    body["phone"] = TextSetting("def_phone_number");
+    body["str"] = text;
+    body["appkey"] = TextSetting("def_phone_appkey");
+    body["sdkappid"] = TextSetting("def_phone_sdkappid");
+    const std::string host = TextSetting("houtai_ip");
+    Talvik::SSingleton<Talvik::HttpClient>::Instance()->Post(
+        kAlertCaller, host.c_str(), static_cast<int>(NumberSetting("houtai_port")), "/YuJing.aspx",
+        &body, nullptr);
+}
+
+void NetListener::OnClientMsg(unsigned int key, int fid, int protocol, Talvik::Data& d) {
+    if (Db()->Blocked()) {
+        // No change may be taken that could not be kept: the message is dropped.
+        if (!droppedWhileBlocked_) {
+            Talvik::Printer()->Print("LogicDBServer待发送语句超过上限,客户端消息被丢弃");
+            droppedWhileBlocked_ = true;
+        }
+        return;
+    }
+    droppedWhileBlocked_ = false;
+    Talvik::SSingleton<PlayerManager>::Instance()->OnClientMsg(key, fid, protocol, d);
+}
+
+void NetListener::OnClientLeave(unsigned int key) {
+    Talvik::SSingleton<PlayerManager>::Instance()->OnClientLeave(key);
+}
+
+PeerLink* NetListener::LinkOf(Talvik::Client* client) {
+    for (PeerLink* link : {&logicDb_, &log_, &account_}) {
+        if (link->GetClient() == client) {
+            return link;
+        }
+    }
+    return nullptr;
+}
+
+void NetListener::OnClientSVar(int id, Talvik::Data& /*data*/, Talvik::Client* client) {
+    if (client == logicDb_.GetClient()) {
+        // TODO(loading): Msg_DBServer::OnMsg with the id and the payload.
+        return;
+    }
+    if (client == account_.GetClient()) {
+        if (id != 1) {
+            return;
+        }
+        if (Db()->Blocked()) {
+            // A login would make a player whose rows could not be kept.
+            Talvik::Printer()->Print("LogicDBServer待发送语句超过上限,拒绝登录");
+            return;
+        }
+        // TODO(login): Login::AS_QZ_LOGIN with the payload.
+        return;
+    }
+    // TODO(gates): a gate's client goes to GameGateManager::OnRecv; anything else (the
+    // log server included) is dropped.
+}
+
+void NetListener::OnClientConnect(Talvik::Client* client) {
+    if (PeerLink* link = LinkOf(client)) {
+        link->OnUp();
+        if (link == &logicDb_) {
+            Db()->StartReplay();
+        }
+        return;
+    }
+    // TODO(gates): GameGateManager::OnConnect.
+}
+
+void NetListener::OnClientFaild(Talvik::Client* client) {
+    if (PeerLink* link = LinkOf(client)) {
+        Talvik::Printer()->Print(
+            "重新连接%s失败,%llu秒后再试", link->Name().c_str(),
+            static_cast<unsigned long long>(
+                std::min(link->Delay() * 2, PeerLink::kMaxDelayMilliseconds) / 1000));
+        link->OnTryFailed();
+        return;
+    }
+    // TODO(gates): GameGateManager::OnConnectFail.
+}
+
+void NetListener::OnClientClose(Talvik::Client* client) {
+    if (client == logicDb_.GetClient()) {
+        Alert("逻辑服务器与LogicDBServer断开连接");
+        logicDb_.OnDown();
+        return;
+    }
+    if (client == log_.GetClient()) {
+        Talvik::Printer()->Print("警报:与LogServer连接断开");
+        log_.OnDown();
+        return;
+    }
+    if (client == account_.GetClient()) {
+        Talvik::Printer()->Print("警报:与AccountServer连接断开");
+        account_.OnDown();
+        return;
+    }
+    // TODO(gates): GameGateManager::OnClose.
+}
+
+void NetListener::OnHttpServer(const char* /*request*/, int /*length*/,
+                               unsigned int /*connectionId*/, Talvik::HttpServer* server) {
+    if (server != Talvik::SSingleton<Talvik::HttpServer>::Instance()) {
+        return;
+    }
+    // TODO(gm web): HttpManager::OnHttpRecv with the request, its length and the handle.
+}
+
+void NetListener::OnThreadFunResult(int /*funId*/, int /*callerId*/, Talvik::Data /*userData*/,
+                                    const char* /*reply*/, int /*length*/) {}
+
+void NetListener::OnThreadFunError(int /*funId*/, int callerId, Talvik::Data /*userData*/,
+                                   int /*error*/) {
+    Talvik::Printer()->Print("NetListener::OnThreadFunError %d", callerId);
+}
+
+void NetListener::Stop() {
+    Talvik::PrintSys* out = Talvik::Printer();
+    out->Print("正在调用GuanFu函数");
+    // Every player in memory, online or not, then the server-wide managers.
+    for (const auto& [id, player] : Talvik::SSingleton<PlayerManager>::Instance()->GetPlayers()) {
+        player->GuanFu();
+    }
+    Talvik::SSingleton<MLogicManager>::Instance()->GuanFu();
+    out->Print("完毕");
+    PauseMilliseconds(1000);
+    if (logicDb_.IsKept()) {
+        DrainLogicDb();
+    }
+    EndLinks();
+}
+
+void NetListener::EndLinks() {
+    // The other peers' last rows get the same bounded chance to leave; then every link
+    // the game opened ends here, while the network still runs to complete their
+    // operations, and no reconnect is left armed.
+    const int64_t deadline = SteadyMilliseconds() + kLinkFlushMilliseconds;
+    for (PeerLink* link : {&log_, &account_}) {
+        while (link->GetClient()->QueuedBytes() != 0 && SteadyMilliseconds() < deadline) {
+            PauseMilliseconds(1);
+        }
+    }
+    for (PeerLink* link : {&logicDb_, &log_, &account_}) {
+        link->Stop();
+    }
+    Talvik::SSingleton<Talvik::HttpServer>::Instance()->CloseAll();
+}
+
+void NetListener::DrainLogicDb() {
+    Talvik::Client* link = logicDb_.GetClient();
+    DBInterface* db = Db();
+    const int64_t deadline = SteadyMilliseconds() + kStopWaitMilliseconds;
+    int64_t nextTry = SteadyMilliseconds();
+    int64_t wait = PeerLink::kFirstDelayMilliseconds;
+    for (;;) {
+        const bool up = link->IsConnect();
+        if (up) {
+            db->Replay();
+        }
+        if (db->Backlog().Empty() && link->QueuedBytes() == 0) {
+            break;
+        }
+        const int64_t now = SteadyMilliseconds();
+        if (now >= deadline) {
+            break;
+        }
+        if (!up && now >= nextTry) {
+            logicDb_.TryNow();
+            nextTry = now + wait;
+            wait = std::min<int64_t>(wait * 2, PeerLink::kMaxDelayMilliseconds);
+        }
+        PauseMilliseconds(1);
+    }
+    Talvik::PrintSys* out = Talvik::Printer();
+    const uint64_t inFlight = link->QueuedBytes();
+    if (inFlight != 0) {
+        out->Print("LogicDBServer连接仍有%llu字节未发出",
+                   static_cast<unsigned long long>(inFlight));
+    }
+    if (db->Backlog().Empty()) {
+        return;
+    }
+    const Talvik::SYSTEMTIME now = Talvik::Clock::LocalNow();
+    char path[128];
+    std::snprintf(path, sizeof path, "%s_%04d.%02d.%02d_%02d.%02d.%02d.sql", kUnsentFilePrefix,
+                  now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    const size_t count = db->Backlog().Count();
+    const int written = db->WriteBacklog(path);
+    if (written < 0) {
+        out->Print("LogicDBServer未发出%zu条语句,写入文件%s失败", count, path);
+        return;
+    }
+    out->Print("LogicDBServer未发出%d条语句,已按顺序写入文件%s", written, path);
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The game's handler of the main loop's events: it starts the server (settings, data
+// tables, peer links, the start-up reads and the preload, the back-office listener, the
+// gates), saves everything on "quit", routes what the peers, the gates and the back
+// office send, keeps the peer links up, and raises an alert when the logic database
+// link drops. Main thread only; one instance, SSingleton<NetListener>.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/runtime/loop/listener.h"
+#include "game/core/peers/peer_link.h"
+
+class NetListener : public Talvik::Listener {
+  public:
+    // How long "quit" waits, after its saves, for the statements the logic database
+    // server has not yet taken (reconnecting meanwhile).
+    static constexpr int64_t kStopWaitMilliseconds = 15000;
+    // The file that receives the statements that could not leave by then (a date
+    // and time are added to the name).
+    static constexpr const char* kUnsentFilePrefix = "LogicDBServer_unsent";
+    // How long "quit" lets the log and account links' output leave.
+    static constexpr int64_t kLinkFlushMilliseconds = 5000;
+
+    NetListener();
+    ~NetListener() override;
+
+    void Start() override;
+    void Stop() override;
+
+    // The check between the XML and the workbook tables; it checks nothing.
+    bool CheckStart();
+    // The default attack skill and the computer opponents, built from the tables.
+    void InitAttackSkill();
+    void LoadVirtualPlayers();
+    // The preload of the most recently active players.
+    void YuJiaZai();
+    // Prints the alert and posts it to the back office's alert page.
+    void Alert(const char* text);
+
+    // A gate's client message and a client that left.
+    void OnClientMsg(unsigned int key, int fid, int protocol, Talvik::Data& d);
+    void OnClientLeave(unsigned int key);
+
+    void OnClientSVar(int id, Talvik::Data& data, Talvik::Client* client) override;
+    void OnClientConnect(Talvik::Client* client) override;
+    void OnClientFaild(Talvik::Client* client) override;
+    void OnClientClose(Talvik::Client* client) override;
+    void OnHttpServer(const char* request, int length, unsigned int connectionId,
+                      Talvik::HttpServer* server) override;
+    void OnThreadFunResult(int funId, int callerId, Talvik::Data userData, const char* reply,
+                           int length) override;
+    void OnThreadFunError(int funId, int callerId, Talvik::Data userData, int error) override;
+
+    // Start-up went through to its last step.
+    bool Started() const { return started_; }
+
+  private:
+    bool RunStart();
+    bool ConnectPeer(PeerLink& link, const char* portKey, const char* hostKey,
+                     const char* connecting, const char* failed, const char* connected);
+    // Steps 8 to 10: the direct database connection and the reads over it.
+    bool ReadDatabase();
+    // Peer link of a client, or null.
+    PeerLink* LinkOf(Talvik::Client* client);
+    // "quit": the statements still held and the link's output, until sent or the time
+    // is up; what is left goes to a file.
+    void DrainLogicDb();
+    // After the saves: the peer links and the back-office listener end.
+    void EndLinks();
+
+    PeerLink logicDb_;
+    PeerLink log_;
+    PeerLink account_;
+    bool started_ = false;
+    // A client message was dropped since the backlog passed its bound (printed once).
+    bool droppedWhileBlocked_ = false;
+};

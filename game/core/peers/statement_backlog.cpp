@@ -1,0 +1,64 @@
+#include "game/core/peers/statement_backlog.h"
+
+#include <utility>
+
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
+
+bool StatementBacklog::Push(unsigned int id, std::string payload) {
+    bytes_ += payload.size() + kEntryOverhead;
+    entries_.push_back(Entry{id, std::move(payload)});
+    bool filled = false;
+    bool drained = false;
+    Judge(&filled, &drained);
+    return filled;
+}
+
+bool StatementBacklog::Pop() {
+    if (entries_.empty()) {
+        return false;
+    }
+    bytes_ -= entries_.front().payload.size() + kEntryOverhead;
+    entries_.pop_front();
+    bool filled = false;
+    bool drained = false;
+    Judge(&filled, &drained);
+    return drained;
+}
+
+std::deque<StatementBacklog::Entry> StatementBacklog::TakeAll() {
+    std::deque<Entry> all;
+    all.swap(entries_);
+    bytes_ = 0;
+    full_ = false;
+    return all;
+}
+
+void StatementBacklog::SetLimit(uint64_t limitBytes) {
+    limit_ = limitBytes;
+    bool filled = false;
+    bool drained = false;
+    Judge(&filled, &drained);
+}
+
+void StatementBacklog::Judge(bool* filled, bool* drained) {
+    if (!full_ && bytes_ > limit_) {
+        full_ = true;
+        *filled = true;
+    } else if (full_ && bytes_ < limit_ / 2) {
+        full_ = false;
+        *drained = true;
+    }
+}
+
+std::string BacklogEntryText(const StatementBacklog::Entry& entry) {
+    Talvik::Data message;
+    if (!Talvik::SSerialize::FromBinary(message, entry.payload.data(),
+                                        static_cast<unsigned int>(entry.payload.size()))) {
+        return "";
+    }
+    if (entry.id == 2) {
+        return "-- delkey " + message["key"].ToString();
+    }
+    return message["sql"].ToString();
+}

@@ -1,0 +1,88 @@
+#include "game/core/core_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "framework/runtime/loaders/lua_sys.h"
+#include "support/output_capture.h"
+
+namespace {
+
+// Every core setting with a good value, as the bundled scripts have them.
+const char* const kGoodSettings = R"(
+dbserver_ip = "127.0.0.1"
+server_dbserver_port = 9101
+logserver_ip = "127.0.0.1"
+server_logserver_port = 9102
+accountserver_ip = "127.0.0.1"
+server_accountserver_port = 9103
+dbserver_odbc_driver = "SQLite3"
+dbserver_dbname = "Korvath.db"
+dbserver_user = "sa"
+dbserver_password = "secret-583917"
+dbserver_backlog_bytes = 67108864
+web_korvath_port = 9300
+def_korvath_yujiazai = 100
+houtai_ip = "127.0.0.1"
+houtai_port = 9400
+def_phone_number = "00000000000"
+def_phone_appkey = ""
+def_phone_sdkappid = ""
+)";
+
+class CoreSettingsTest : public ::testing::Test {
+  protected:
+    void Run(const std::string& script) {
+        lua_.Init();
+        ASSERT_EQ(luaL_dostring(lua_.State(), script.c_str()), 0);
+    }
+    Talvik::LuaSys lua_;
+};
+
+TEST_F(CoreSettingsTest, TheBundledValuesPass) {
+    Run(kGoodSettings);
+    korvath_test::OutputCapture capture;
+    EXPECT_TRUE(CheckSettings(&lua_, CoreSettings()));
+    EXPECT_TRUE(capture.ConsoleLines().empty());
+}
+
+TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
+    struct Row {
+        const char* name;
+        const char* change;
+        const char* named;
+    } rows[] = {
+        {"missing", "server_logserver_port = nil", "server_logserver_port"},
+        {"text for a number", "web_korvath_port = \"9300\"", "web_korvath_port"},
+        {"number for a text", "houtai_ip = 1", "houtai_ip"},
+        {"port zero", "houtai_port = 0", "houtai_port"},
+        {"port too large", "server_dbserver_port = 70000", "server_dbserver_port"},
+        {"no backlog", "dbserver_backlog_bytes = 0", "dbserver_backlog_bytes"},
+        {"missing secret", "dbserver_password = nil", "dbserver_password"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Run(std::string(kGoodSettings) + row.change + "\n");
+        korvath_test::OutputCapture capture;
+        EXPECT_FALSE(CheckSettings(&lua_, CoreSettings()));
+        const auto lines = capture.ConsoleLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(row.named), std::string::npos) << lines[0];
+        EXPECT_EQ(capture.ConsoleText().find("secret-583917"), std::string::npos);
+    }
+}
+
+TEST_F(CoreSettingsTest, EveryMissingSettingIsNamedNotOnlyTheFirst) {
+    Run("dbserver_ip = \"127.0.0.1\"\n");
+    korvath_test::OutputCapture capture;
+    EXPECT_FALSE(CheckSettings(&lua_, CoreSettings()));
+    EXPECT_EQ(capture.ConsoleLines().size(), CoreSettings().size() - 1);
+}
+
+TEST_F(CoreSettingsTest, ANegativePreloadCountPasses) {
+    Run(std::string(kGoodSettings) + "def_korvath_yujiazai = -3\n");
+    EXPECT_TRUE(CheckSettings(&lua_, CoreSettings())) << "it reads as 0 players";
+}
+
+}  // namespace
