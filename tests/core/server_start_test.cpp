@@ -215,8 +215,7 @@ TEST_F(ServerStartTest, ADroppedLogicDatabaseLinkAlertsAndComesBack) {
     ASSERT_TRUE(account.Start(accountPort_));
     ASSERT_TRUE(alerts.Start(alertPort_));
     WriteSettings();
-    korvath_test::ChildProcess server;
-    ASSERT_TRUE(server.Start(ProgramPath("korvath"), folder_.Path()));
+    korvath_test::ChildProcess server(ProgramPath("korvath"), folder_.Path());
     ASSERT_TRUE(server.WaitForLine(Shown("服务器启动完毕"), 60)) << server.Output();
 
     logicDb.Drop();
@@ -232,7 +231,7 @@ TEST_F(ServerStartTest, ADroppedLogicDatabaseLinkAlertsAndComesBack) {
     EXPECT_TRUE(logicDb.WaitAccepted(2)) << server.Output();
     EXPECT_TRUE(server.WaitForLine(Shown("重新连接LogicDBServer成功"))) << server.Output();
 
-    ASSERT_TRUE(server.WriteLine("quit"));
+    server.WriteLine("quit");
     const ProcessResult result = server.Wait(60);
     EXPECT_TRUE(result.ExitedWith(0)) << result.output;
     EXPECT_EQ(alerts.Requests().size(), 1u) << "one drop, one alert";
