@@ -79,7 +79,9 @@ _Client::_Client(NetHelper* net, MsgSys* queue) : net_(net), queue_(queue) {
 
 _Client::~_Client() {
     Shutdown();
-    net_->RemoveOwner(this);
+    if (net_ != nullptr) {
+        net_->RemoveOwner(this);
+    }
 }
 
 SHandle* _Client::NewHandle() {

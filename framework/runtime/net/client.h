@@ -64,6 +64,7 @@ class _Client : public SNet {
     // The network layer's stop: queued output leaves until the deadline, then the link
     // closes gracefully without notification; returns once the workers let go of it.
     void CloseAtExit(uint64_t flushDeadline) override;
+    void OnNetGone() override { net_ = nullptr; }
 
     virtual void OnConnect() {}
     virtual void OnClose() {}

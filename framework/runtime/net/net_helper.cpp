@@ -41,6 +41,14 @@ NetHelper::NetHelper() : sendBuffer_(new char[kSendBufferSize]) {}
 
 NetHelper::~NetHelper() {
     Stop();
+    std::vector<SNet*> owners;
+    {
+        SLockHold hold(ownersLock_);
+        owners.swap(owners_);
+    }
+    for (SNet* owner : owners) {
+        owner->OnNetGone();
+    }
 }
 
 void NetHelper::Stop() {

@@ -36,6 +36,10 @@ class SNet {
     // may keep it until flushDeadline, in NetHelper::SteadyMilliseconds (a peer link's
     // last saves must not be dropped).
     virtual void CloseAtExit(uint64_t /*flushDeadline*/) {}
+    // The network layer is destroyed before this owner (at exit, a singleton first used
+    // inside another's constructor goes first): after CloseAtExit, the owner must not
+    // reach the layer again, not even to leave its list.
+    virtual void OnNetGone() {}
 };
 
 class NetHelper;

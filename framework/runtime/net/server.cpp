@@ -59,7 +59,9 @@ _Server::_Server(NetHelper* net, SHandlePool* pool, MsgSys* queue)
 
 _Server::~_Server() {
     CloseAll();
-    net_->RemoveOwner(this);
+    if (net_ != nullptr) {
+        net_->RemoveOwner(this);
+    }
 }
 
 void _Server::CloseAtExit(uint64_t /*flushDeadline*/) {

@@ -57,6 +57,7 @@ class _Server : public SNet {
                             SOverlapped* record) override;
     // The network layer's stop: CloseAll.
     void CloseAtExit(uint64_t flushDeadline) override;
+    void OnNetGone() override { net_ = nullptr; }
 
     // Both run on the thread that saw the change, with no lock held.
     virtual void OnConnect(unsigned int /*id*/) {}

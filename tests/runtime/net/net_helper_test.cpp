@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "framework/runtime/loop/msg_sys.h"
+#include "framework/runtime/net/client.h"
 #include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/s_buffer.h"
 #include "framework/runtime/net/s_handle.h"
 #include "framework/runtime/net/s_socket.h"
+#include "framework/runtime/net/server.h"
 #include "support/expect_assertion.h"
 #include "support/net_peer.h"
 #include "support/process_runner.h"
@@ -31,6 +35,20 @@ TEST(NetHelper, HandleIdsStartAtOneAndSkipZeroWhenTheyWrap) {
     net.SetNextHandleIdForTest(0xFFFFFFFFu);
     EXPECT_EQ(net.NewHandleId(), 0xFFFFFFFFu);
     EXPECT_EQ(net.NewHandleId(), 1u);
+}
+
+// At exit a singleton first used inside another's constructor is destroyed first: a link
+// made before the network layer outlives it and must not reach it at its own end.
+TEST(NetHelper, ALinkAndAListenerThatOutliveTheLayerEndWithoutTouchingIt) {
+    Talvik::MsgSys queue;
+    auto net = std::make_unique<NetHelper>();
+    net->Init(1);
+    Talvik::SHandlePool pool(net.get());
+    auto client = std::make_unique<Talvik::Client>(net.get(), &queue);
+    auto server = std::make_unique<Talvik::Server>(net.get(), &pool, &queue);
+    net.reset();
+    client.reset();
+    server.reset();
 }
 
 TEST(NetHelper, StopEndsTheWorkersOnceAndTheDestructorAfterIsHarmless) {
