@@ -23,6 +23,7 @@
 #include "game/config/excel_tables.h"
 #include "game/config/xml_tables.h"
 #include "game/core/core_settings.h"
+#include "game/core/gm/gm.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/preload.h"
 
@@ -167,7 +168,7 @@ bool NetListener::ReadDatabase() {
         out->Print("完毕");
         // 9. TODO(zones): QubiaoManager::Load.
         // TODO(registries): MLogicManager::DBRead, then SLogicManager::DBRead.
-        // TODO(gm): GM::Load.
+        Talvik::SSingleton<GM>::Instance()->Load();
         YuJiaZai();
     } catch (const Talvik::DbError& error) {
         // The driver's lines are printed already; the server stays up for the console.
