@@ -19,6 +19,7 @@
 #include "game/config/xml_json.h"
 #include "game/core/dump_handler.h"
 #include "game/core/net_listener.h"
+#include "game/services/registration.h"
 
 #if !defined(KORVATH_EXCEL_JSON) || !defined(KORVATH_XML_JSON)
 #error "the build sets KORVATH_EXCEL_JSON and KORVATH_XML_JSON to 0 or 1"
@@ -67,6 +68,8 @@ int RunServer() {
     Talvik::SSingleton<Talvik::STimer>::Instance();
     // The handler exists before the console reads its first line: its constructor
     // registers "quit", and a "quit" already waiting on the input must find it.
+    // The game's modules and managers are known before anything makes a player.
+    InstallGameLogics();
     NetListener* listener = Talvik::SSingleton<NetListener>::Instance();
     console->StartThread(true, 0);
     // Its outcome is not examined: when start-up ends early the loop still runs, so the

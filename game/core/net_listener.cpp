@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "framework/foundation/clock.h"
@@ -25,7 +24,12 @@
 #include "game/core/core_settings.h"
 #include "game/core/gm/gm.h"
 #include "game/core/peers/db_interface.h"
+#include "game/core/player/player.h"
+#include "game/core/player/player_manager.h"
 #include "game/core/preload.h"
+#include "game/core/registry/m_logic_manager.h"
+#include "game/core/registry/s_logic_manager.h"
+#include "game/core/registry/select_player.h"
 
 namespace {
 
@@ -125,7 +129,8 @@ bool NetListener::RunStart() {
         return false;
     }
     // 11. TODO(timers): the PublicTimer singleton arms the server-wide timers here.
-    // 12. TODO(registries): MLogicManager::OnStart.
+    // 12.
+    Talvik::SSingleton<MLogicManager>::Instance()->OnStart();
     // 13. The back office's listener; a port that cannot be opened leaves the server
     // without it but running.
     out->Print("正在启动网站监听");
@@ -167,7 +172,8 @@ bool NetListener::ReadDatabase() {
                                   TextSetting("dbserver_password").c_str(), kOpenTimeoutSeconds);
         out->Print("完毕");
         // 9. TODO(zones): QubiaoManager::Load.
-        // TODO(registries): MLogicManager::DBRead, then SLogicManager::DBRead.
+        Talvik::SSingleton<MLogicManager>::Instance()->DBRead();
+        Talvik::SSingleton<SLogicManager>::Instance()->DBRead();
         Talvik::SSingleton<GM>::Instance()->Load();
         YuJiaZai();
     } catch (const Talvik::DbError& error) {
@@ -195,17 +201,18 @@ void NetListener::LoadVirtualPlayers() {
 }
 
 void NetListener::YuJiaZai() {
-    // TODO(registries): the managers' players (MLogicManager::GetPreloadPlayers), the
-    // table list of SelectPlayer, and each player built and registered with
-    // PlayerManager.
-    Talvik::Data tables;
-    tables[5] = "HeroTable";
-    tables[6] = "EquipmentTable";
-    tables[7] = "SkillTable";
-    tables[15] = "Mail";
-    Preload(Talvik::SSingleton<Talvik::SConnection>::Instance(),
-            NumberSetting("def_korvath_yujiazai"), std::set<int64_t>(), tables,
-            [](int64_t, Talvik::Data&) {});
+    const int64_t count = NumberSetting("def_korvath_yujiazai");
+    if (count <= 0) {
+        return;  // nothing is asked of the managers either
+    }
+    Preload(Talvik::SSingleton<Talvik::SConnection>::Instance(), count,
+            Talvik::SSingleton<MLogicManager>::Instance()->GetPreloadPlayers(),
+            Talvik::SSingleton<SelectPlayer>::Instance()->GetTables(),
+            [](int64_t id, Talvik::Data& loaded) {
+                auto* player = new Player(id);
+                player->DBRead(loaded);
+                Talvik::SSingleton<PlayerManager>::Instance()->AddPlayer(player);
+            });
 }
 
 void NetListener::Alert(const char* text) {
@@ -221,8 +228,7 @@ void NetListener::Alert(const char* text) {
         &body, nullptr);
 }
 
-void NetListener::OnClientMsg(unsigned int /*key*/, int /*fid*/, int /*protocol*/,
-                              Talvik::Data& /*d*/) {
+void NetListener::OnClientMsg(unsigned int key, int fid, int protocol, Talvik::Data& d) {
     if (Db()->Blocked()) {
         // No change may be taken that could not be kept: the message is dropped.
         if (!droppedWhileBlocked_) {
@@ -232,11 +238,11 @@ void NetListener::OnClientMsg(unsigned int /*key*/, int /*fid*/, int /*protocol*
         return;
     }
     droppedWhileBlocked_ = false;
-    // TODO(registries): PlayerManager::OnClientMsg.
+    Talvik::SSingleton<PlayerManager>::Instance()->OnClientMsg(key, fid, protocol, d);
 }
 
-void NetListener::OnClientLeave(unsigned int /*key*/) {
-    // TODO(registries): PlayerManager::OnClientLeave.
+void NetListener::OnClientLeave(unsigned int key) {
+    Talvik::SSingleton<PlayerManager>::Instance()->OnClientLeave(key);
 }
 
 PeerLink* NetListener::LinkOf(Talvik::Client* client) {
@@ -330,13 +336,33 @@ void NetListener::OnThreadFunError(int /*funId*/, int callerId, Talvik::Data /*u
 void NetListener::Stop() {
     Talvik::PrintSys* out = Talvik::Printer();
     out->Print("正在调用GuanFu函数");
-    // TODO(registries): Player::GuanFu for every player in memory (ascending id), then
-    // MLogicManager::GuanFu.
+    // Every player in memory, online or not, then the server-wide managers.
+    for (const auto& [id, player] : Talvik::SSingleton<PlayerManager>::Instance()->GetPlayers()) {
+        player->GuanFu();
+    }
+    Talvik::SSingleton<MLogicManager>::Instance()->GuanFu();
     out->Print("完毕");
     PauseMilliseconds(1000);
     if (logicDb_.IsKept()) {
         DrainLogicDb();
     }
+    EndLinks();
+}
+
+void NetListener::EndLinks() {
+    // The other peers' last rows get the same bounded chance to leave; then every link
+    // the game opened ends here, while the network still runs to complete their
+    // operations, and no reconnect is left armed.
+    const int64_t deadline = SteadyMilliseconds() + kLinkFlushMilliseconds;
+    for (PeerLink* link : {&log_, &account_}) {
+        while (link->GetClient()->QueuedBytes() != 0 && SteadyMilliseconds() < deadline) {
+            PauseMilliseconds(1);
+        }
+    }
+    for (PeerLink* link : {&logicDb_, &log_, &account_}) {
+        link->Stop();
+    }
+    Talvik::SSingleton<Talvik::HttpServer>::Instance()->CloseAll();
 }
 
 void NetListener::DrainLogicDb() {

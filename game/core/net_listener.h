@@ -19,6 +19,8 @@ class NetListener : public Talvik::Listener {
     // The file that receives the statements that could not leave by then (a date
     // and time are added to the name).
     static constexpr const char* kUnsentFilePrefix = "LogicDBServer_unsent";
+    // How long "quit" lets the log and account links' output leave.
+    static constexpr int64_t kLinkFlushMilliseconds = 5000;
 
     NetListener();
     ~NetListener() override;
@@ -64,6 +66,8 @@ class NetListener : public Talvik::Listener {
     // "quit": the statements still held and the link's output, until sent or the time
     // is up; what is left goes to a file.
     void DrainLogicDb();
+    // After the saves: the peer links and the back-office listener end.
+    void EndLinks();
 
     PeerLink logicDb_;
     PeerLink log_;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "framework/foundation/base64.h"
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "support/output_capture.h"
@@ -63,6 +65,26 @@ TEST(EncryptSystemTest, ValuesReadBackUnderTheirOwnKindAndRow) {
         int64_t out = 5;
         ASSERT_TRUE(encrypt.Get_INT64(2, 1001, encrypt.Set_INT64(2, 1001, n).c_str(), out));
         EXPECT_EQ(out, n);
+    }
+}
+
+// The format holds fewer than 500 deciphered bytes: a record of 499 reads back, one of 500
+// is refused like a bad one.
+TEST(EncryptSystemTest, TheFormatHoldsUpTo499Bytes) {
+    EncryptSystem encrypt(kKey);
+    Talvik::Data empty;
+    empty["em"] = 0;
+    empty["playerid"] = 7;
+    empty["string"] = "";
+    const size_t frame = Talvik::SSerialize::ToString(empty).size();
+    for (size_t plain : {size_t{498}, size_t{499}, size_t{500}}) {
+        SCOPED_TRACE(plain);
+        const std::string text(plain - frame, 'x');
+        korvath_test::OutputCapture capture;
+        std::string out;
+        EXPECT_EQ(encrypt.Get_String(0, 7, encrypt.Set_String(0, 7, text.c_str()).c_str(), out),
+                  plain < 500);
+        EXPECT_EQ(out, plain < 500 ? text : "");
     }
 }
 

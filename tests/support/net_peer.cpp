@@ -65,6 +65,24 @@ std::string DataFrame(uint32_t id, const Talvik::Data& value) {
     return Frame(id, Encode(value));
 }
 
+bool ReadDataFrame(PeerSocket& peer, uint32_t* id, Talvik::Data* value) {
+    const std::string header = peer.ReadExact(Talvik::kFrameHeaderSize);
+    if (header.size() != Talvik::kFrameHeaderSize)
+        return false;
+    const uint32_t total = Talvik::ReadLe32(header.data());
+    if (total < Talvik::kFrameHeaderSize || total > Talvik::kMaxFrameSize)
+        return false;
+    *id = Talvik::ReadLe32(header.data() + 4);
+    const std::string payload = peer.ReadExact(total - Talvik::kFrameHeaderSize);
+    if (payload.size() != total - Talvik::kFrameHeaderSize)
+        return false;
+    value->Clear();
+    if (payload.empty())
+        return true;
+    return Talvik::SSerialize::FromBinary(*value, payload.data(),
+                                          static_cast<unsigned int>(payload.size()));
+}
+
 PeerSocket PeerSocket::Listen() {
     PeerSocket peer;
     peer.fd_.Reset(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

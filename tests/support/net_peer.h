@@ -55,6 +55,10 @@ class PeerSocket {
     int lastError_ = 0;
 };
 
+// Reads one frame from the peer and decodes its payload (nil for an empty one); false
+// when no whole frame came within 20 s or the payload does not decode.
+bool ReadDataFrame(PeerSocket& peer, uint32_t* id, Talvik::Data* value);
+
 // Collects what the network posts to a test's own queue.
 class QueueReader {
   public:

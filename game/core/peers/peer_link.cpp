@@ -70,3 +70,12 @@ bool PeerLink::TryNow() {
     client_->Connect(host_.c_str(), port_, false);
     return true;
 }
+
+void PeerLink::Stop() {
+    if (timer_ != 0) {
+        timers_->DelTimer(timer_);
+        timer_ = 0;
+    }
+    kept_ = false;
+    client_->Close();
+}

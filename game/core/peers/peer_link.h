@@ -35,6 +35,8 @@ class PeerLink {
     // One non-blocking try now (the shut-down's wait uses it between its own pauses);
     // false when the link was never up.
     bool TryNow();
+    // The end at "quit": no more tries, and the link closed without a close event.
+    void Stop();
 
     bool IsKept() const { return kept_; }
     bool ReconnectPending() const { return timer_ != 0; }
