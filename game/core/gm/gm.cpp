@@ -28,6 +28,19 @@ std::string Lower(const char* text) {
     return out;
 }
 
+// A lower-case password for the account: not empty, within the checks (the one refusal
+// printed, with its reason and never the password), not the account's own name.
+bool PswAllowed(const std::string& p, const std::string& account) {
+    if (p.empty()) {
+        return false;
+    }
+    if (const int code = CheckPsw(p.c_str())) {
+        Talvik::Printer()->Print("%s", GetPswCheckText(code).c_str());
+        return false;
+    }
+    return p != account;
+}
+
 }  // namespace
 
 GM::GM()
@@ -84,14 +97,7 @@ bool GM::Add(const char* account, const char* psw) {
         }
     }
     const std::string p = Lower(psw);
-    if (p.empty()) {
-        return false;
-    }
-    if (const int code = CheckPsw(p.c_str())) {
-        Talvik::Printer()->Print("%s", GetPswCheckText(code).c_str());
-        return false;
-    }
-    if (p == a) {
+    if (!PswAllowed(p, a)) {
         return false;
     }
     const int64_t largest = accounts_.empty() ? 0 : accounts_.rbegin()->first;
@@ -120,14 +126,7 @@ bool GM::UpdatePsw(int64_t id, const char* psw) {
         return false;
     }
     const std::string p = Lower(psw);
-    if (p.empty()) {
-        return false;
-    }
-    if (const int code = CheckPsw(p.c_str())) {
-        Talvik::Printer()->Print("%s", GetPswCheckText(code).c_str());
-        return false;
-    }
-    if (p == found->second.account) {
+    if (!PswAllowed(p, found->second.account)) {
         return false;
     }
     found->second.psw = p;
