@@ -1,7 +1,8 @@
 -- Logins, names and mail.
 
--- Account and password: bytes, letters and digits only.
-def_accountminlength = 4
+-- Account and password: bytes, letters and digits only. The default GM account "qu8"
+-- has 3 characters, so accounts may be as short.
+def_accountminlength = 3
 def_accountmaxlength = 20
 def_pswminlength = 6
 def_pswmaxlength = 20

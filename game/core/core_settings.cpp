@@ -50,6 +50,16 @@ const std::vector<SettingSpec>& CoreSettings() {
         {"def_phone_number", SettingSpec::kText},
         {"def_phone_appkey", SettingSpec::kText},
         {"def_phone_sdkappid", SettingSpec::kText},
+        // GM accounts: the stored-value cipher key and the default account's password
+        // (both secrets), and the bounds of account names, passwords and player names.
+        {"encrypt_key", SettingSpec::kText},
+        {"gm_default_psw", SettingSpec::kText},
+        {"def_accountminlength", SettingSpec::kNumber, 0},
+        {"def_accountmaxlength", SettingSpec::kNumber, 0},
+        {"def_pswminlength", SettingSpec::kNumber, 0},
+        {"def_pswmaxlength", SettingSpec::kNumber, 0},
+        {"def_nameminlength", SettingSpec::kNumber, 0},
+        {"def_namemaxlength", SettingSpec::kNumber, 0},
     };
     return settings;
 }

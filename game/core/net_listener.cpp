@@ -22,6 +22,7 @@
 #include "game/config/excel_tables.h"
 #include "game/config/xml_tables.h"
 #include "game/core/core_settings.h"
+#include "game/core/gm/gm.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
@@ -173,7 +174,7 @@ bool NetListener::ReadDatabase() {
         // 9. TODO(zones): QubiaoManager::Load.
         Talvik::SSingleton<MLogicManager>::Instance()->DBRead();
         Talvik::SSingleton<SLogicManager>::Instance()->DBRead();
-        // TODO(gm): GM::Load.
+        Talvik::SSingleton<GM>::Instance()->Load();
         YuJiaZai();
     } catch (const Talvik::DbError& error) {
         // The driver's lines are printed already; the server stays up for the console.

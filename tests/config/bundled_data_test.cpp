@@ -378,10 +378,11 @@ class BundledDataTest : public ::testing::Test {
 
 TEST_F(BundledDataTest, EverySettingIsSetWithItsKind) {
     const std::vector<const char*> texts = {
-        "dbserver_ip",        "dbserver_dbname",  "logserver_ip",
-        "accountserver_ip",   "houtai_ip",        "def_phone_appkey",
-        "def_phone_sdkappid", "web_key",          "dbserver_odbc_driver",
-        "dbserver_user",      "dbserver_password"};
+        "dbserver_ip",        "dbserver_dbname",   "logserver_ip",
+        "accountserver_ip",   "houtai_ip",         "def_phone_appkey",
+        "def_phone_sdkappid", "web_key",           "dbserver_odbc_driver",
+        "dbserver_user",      "dbserver_password", "encrypt_key",
+        "gm_default_psw"};
     const std::vector<const char*> numbers = {"server_dbserver_port",
                                               "server_logserver_port",
                                               "server_accountserver_port",
@@ -449,7 +450,9 @@ TEST_F(BundledDataTest, EverySettingIsSetWithItsKind) {
                                               "def_battle_angle_base"};
     const std::vector<const char*> fractions = {"def_sf_ratio_base", "def_sf_ratio_level",
                                                 "def_sf_ratio_max"};
-    EXPECT_EQ(texts.size() + numbers.size() + fractions.size(), 76u + 3u);
+    // The design's 76, the three of the database connection, the stored-value cipher key
+    // and the default GM password.
+    EXPECT_EQ(texts.size() + numbers.size() + fractions.size(), 76u + 3u + 2u);
 
     Talvik::LuaSys* lua = SSingleton<Talvik::LuaSys>::Instance();
     for (const char* name : texts)
@@ -466,6 +469,11 @@ TEST_F(BundledDataTest, EverySettingIsSetWithItsKind) {
     EXPECT_EQ(lua->GetGlobal("dbserver_odbc_driver").ToString(), "SQLite3");
     EXPECT_EQ(lua->GetGlobal("dbserver_user").ToString(), "sa");
     EXPECT_EQ(lua->GetGlobal("dbserver_password").ToString(), "583917");
+    // Stored GM passwords depend on the key; the default account "qu8" must fit the
+    // account bounds, or a fresh install gets no GM account.
+    EXPECT_EQ(lua->GetGlobal("encrypt_key").ToString(), "PRTWZNhfmxyBLUVCGTSNR");
+    EXPECT_EQ(lua->GetGlobal("gm_default_psw").ToString(), "kqvte83mwp571906");
+    EXPECT_LE(Setting("def_accountminlength"), 3);
 
     // The bounds of every roll are ordered, or the draw would assert at play time.
     EXPECT_LE(Setting("def_strengthen_level_1"), Setting("def_strengthen_level_2"));

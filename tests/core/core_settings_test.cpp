@@ -29,6 +29,14 @@ houtai_port = 9400
 def_phone_number = "00000000000"
 def_phone_appkey = ""
 def_phone_sdkappid = ""
+encrypt_key = "key-PRTWZN"
+gm_default_psw = "psw-kqvte83"
+def_accountminlength = 3
+def_accountmaxlength = 20
+def_pswminlength = 6
+def_pswmaxlength = 20
+def_nameminlength = 2
+def_namemaxlength = 16
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -60,6 +68,9 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"port too large", "server_dbserver_port = 70000", "server_dbserver_port"},
         {"no backlog", "dbserver_backlog_bytes = 0", "dbserver_backlog_bytes"},
         {"missing secret", "dbserver_password = nil", "dbserver_password"},
+        {"missing cipher key", "encrypt_key = nil", "encrypt_key"},
+        {"missing default GM password", "gm_default_psw = nil", "gm_default_psw"},
+        {"negative bound", "def_pswminlength = -1", "def_pswminlength"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -69,7 +80,9 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         const auto lines = capture.ConsoleLines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_NE(lines[0].find(row.named), std::string::npos) << lines[0];
-        EXPECT_EQ(capture.ConsoleText().find("secret-583917"), std::string::npos);
+        for (const char* secret : {"secret-583917", "key-PRTWZN", "psw-kqvte83"}) {
+            EXPECT_EQ(capture.ConsoleText().find(secret), std::string::npos) << secret;
+        }
     }
 }
 

@@ -2,12 +2,15 @@
 // naming peers on loopback; its start-up and shut-down read back from its output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/code_page.h"
+#include "framework/foundation/data.h"
 #include "framework/runtime/db/s_connection.h"
 #include "support/net_peer.h"
 #include "support/process_runner.h"
@@ -90,6 +93,10 @@ class ServerStartTest : public ::testing::Test {
                         .c_str());
         }
         db.Exec("insert into Player values(1001, 'a', '2015-01-01 10:00:00', 1)");
+        db.Exec("create table GM(id bigint primary key, account text, psw text)");
+        for (const std::string& row : gmRows_) {
+            db.Exec(("insert into GM values(" + row + ")").c_str());
+        }
     }
 
     // The ports in a last settings file, then extra.
@@ -113,7 +120,23 @@ class ServerStartTest : public ::testing::Test {
         return RunProcess(ProgramPath("korvath"), folder_.Path(), options);
     }
 
+    // The statements the logic database link carried, read once the server has gone.
+    std::vector<std::string> LogicDbStatements() {
+        std::vector<std::string> statements;
+        PeerSocket link = logicDb_.Accept();
+        uint32_t id = 0;
+        Talvik::Data message;
+        while (link.Valid() && korvath_test::ReadDataFrame(link, &id, &message)) {
+            if (id == 0) {
+                statements.push_back(message["sql"].ToString());
+            }
+        }
+        return statements;
+    }
+
     WorkFolder folder_;
+    // Rows of the GM table, as the values of an insert.
+    std::vector<std::string> gmRows_;
     PeerSocket logicDb_ = PeerSocket::Listen();
     PeerSocket log_ = PeerSocket::Listen();
     PeerSocket account_ = PeerSocket::Listen();
@@ -132,12 +155,53 @@ TEST_F(ServerStartTest, StartsInOrderAndSavesOnQuit) {
         result.output,
         {"正在连接LogicDBServer", "连接LogicDBServer成功", "正在连接LogServer", "连接LogServer成功",
          "正在连接AccountServer", "连接AccountServer成功", "正在连接数据库", "完毕",
-         "预加载-------------------------------------------------",
+         "正在加载GM账号", "完毕", "预加载-------------------------------------------------",
          "步骤1/4     进度10/10   加载了1人", "步骤4/4     进度10/10   加载了1人",
          "正在启动网站监听", "服务器启动完毕", "正在调用GuanFu函数", "完毕"}))
         << result.output;
     EXPECT_FALSE(Has(result, "SASSERT")) << result.output;
     EXPECT_EQ(result.output.find("583917"), std::string::npos) << "the password is never shown";
+}
+
+// The GM accounts load at start-up: an empty table gets the default account, a row that
+// does not read back is skipped by id; neither the cipher key nor the default password is
+// ever shown or logged.
+TEST_F(ServerStartTest, GMAccountsLoadWithoutShowingTheirSecrets) {
+    const std::string defaultInsert =
+        "insert into GM(id,account,psw) values(1,'qu8',"
+        "'6qaMaeF1HG5uFBp2rdBhfvGNNuCghz2yXept2nJj1+i3pCfORMZkIDbDzqsk7NdImzK6BpyCxQ==')";
+    struct Row {
+        const char* name;
+        std::vector<std::string> gmRows;
+        std::vector<const char*> printed;
+        bool defaultAdded;
+    } rows[] = {
+        {"empty table", {}, {"正在加载GM账号", "完毕", "服务器启动完毕"}, true},
+        {"a bad row",
+         {"1,'qu8','6qaMaeF1HG5uFBp2rdBhfvGNNuCghz2yXept2nJj1+i3pCfORMZkIDbDzqsk7NdImzK6BpyCxQ=='",
+          "2,'copied','6qaMaeF1HG5uFBp2rdBhfvGNNuCghz2yXept2nJj1+i3pCfORMZkIDbDzqsk7NdImzK6BpyCxQ=="
+          "'"},
+         {"正在加载GM账号", "EncryptSystem::Get_String 错误3,nPlayerID=2",
+          "GM::Load 跳过无法读取的GM账号,id=2", "完毕", "服务器启动完毕"},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove(folder_.Path("game.db"));
+        fs::remove(folder_.Path("Korvath.txt"));
+        gmRows_ = row.gmRows;
+        MakeDatabase(true);
+        const ProcessResult result = Run();
+        EXPECT_TRUE(result.ExitedWith(0)) << result.output;
+        EXPECT_TRUE(InOrder(result.output, row.printed)) << result.output;
+        const std::vector<std::string> sent = LogicDbStatements();
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), defaultInsert), row.defaultAdded ? 1 : 0);
+        const std::string log = folder_.Read("Korvath.txt");
+        for (const char* secret : {"PRTWZNhfmxyBLUVCGTSNR", "kqvte83mwp571906"}) {
+            EXPECT_EQ(result.output.find(secret), std::string::npos) << secret;
+            EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+        }
+    }
 }
 
 // Each peer is required: start-up ends at the first one down, opening nothing after it,
