@@ -36,4 +36,23 @@ class SLockHold {
     Lockable& lock_;
 };
 
+// Holds an SLock only when it was free at once: for a thread that must never wait for a
+// lock whose holder may be waiting for it.
+class SLockTryHold {
+  public:
+    explicit SLockTryHold(SLock& lock) : lock_(lock), held_(lock.TryLock()) {}
+    ~SLockTryHold() {
+        if (held_) {
+            lock_.UnLock();
+        }
+    }
+    SLockTryHold(const SLockTryHold&) = delete;
+    SLockTryHold& operator=(const SLockTryHold&) = delete;
+    bool Held() const { return held_; }
+
+  private:
+    SLock& lock_;
+    bool held_;
+};
+
 }  // namespace Talvik

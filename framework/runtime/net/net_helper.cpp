@@ -11,28 +11,6 @@
 
 namespace Talvik {
 
-namespace {
-
-// Holds a lock only when it was free at once.
-class TryHold {
-  public:
-    explicit TryHold(SLock& lock) : lock_(lock), held_(lock.TryLock()) {}
-    ~TryHold() {
-        if (held_) {
-            lock_.UnLock();
-        }
-    }
-    TryHold(const TryHold&) = delete;
-    TryHold& operator=(const TryHold&) = delete;
-    bool Held() const { return held_; }
-
-  private:
-    SLock& lock_;
-    bool held_;
-};
-
-}  // namespace
-
 void NetMainThread::Run() {
     port_->RunWorker();
 }
@@ -155,7 +133,7 @@ bool NetHelper::DropWorstLink() {
         return false;
     }
     // Only tried: a worker holding the handle's lock may be waiting for this one.
-    TryHold held(worst->HandleLock());
+    SLockTryHold held(worst->HandleLock());
     if (!held.Held()) {
         return false;
     }
