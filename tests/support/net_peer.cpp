@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "framework/foundation/serialize.h"
@@ -43,7 +44,38 @@ uint64_t NowMs() {
 
 }  // namespace
 
+namespace {
+
+// Below the kernel's ephemeral range (32768 and up here), so no outgoing connection of a
+// test running beside this one can take the port between this check and its use.
+constexpr int kFirstTestPort = 10000;
+constexpr int kTestPorts = 22000;
+
+bool CanBind(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return free;
+}
+
+}  // namespace
+
 int FreePort() {
+    // Each test process walks the range from its own place, so test programs run side by
+    // side do not ask for the same ports; within a process no port is handed out twice
+    // in a row.
+    static std::atomic<int> next{static_cast<int>((getpid() * 997) % kTestPorts)};
+    for (int tries = 0; tries < kTestPorts; ++tries) {
+        const int port = kFirstTestPort + next.fetch_add(1) % kTestPorts;
+        if (CanBind(port))
+            return port;
+    }
     PeerSocket probe = PeerSocket::Listen();
     return probe.Port();
 }
