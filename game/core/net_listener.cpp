@@ -30,6 +30,7 @@
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
 #include "game/core/registry/select_player.h"
+#include "game/core/stats/public_timer.h"
 
 namespace {
 
@@ -128,7 +129,8 @@ bool NetListener::RunStart() {
     if (!ReadDatabase()) {
         return false;
     }
-    // 11. TODO(timers): the PublicTimer singleton arms the server-wide timers here.
+    // 11.
+    Talvik::SSingleton<PublicTimer>::Instance();
     // 12.
     Talvik::SSingleton<MLogicManager>::Instance()->OnStart();
     // 13. The back office's listener; a port that cannot be opened leaves the server
