@@ -31,6 +31,7 @@
 #include "game/core/registry/s_logic_manager.h"
 #include "game/core/registry/select_player.h"
 #include "game/core/stats/public_timer.h"
+#include "game/core/zone/qubiao_manager.h"
 
 namespace {
 
@@ -173,7 +174,8 @@ bool NetListener::ReadDatabase() {
                                   TextSetting("dbserver_user").c_str(),
                                   TextSetting("dbserver_password").c_str(), kOpenTimeoutSeconds);
         out->Print("完毕");
-        // 9. TODO(zones): QubiaoManager::Load.
+        // 9.
+        Talvik::SSingleton<QubiaoManager>::Instance()->Load();
         Talvik::SSingleton<MLogicManager>::Instance()->DBRead();
         Talvik::SSingleton<SLogicManager>::Instance()->DBRead();
         Talvik::SSingleton<GM>::Instance()->Load();

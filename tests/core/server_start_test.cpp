@@ -94,6 +94,10 @@ class ServerStartTest : public ::testing::Test {
         }
         db.Exec("insert into Player values(1001, 'a', '2015-01-01 10:00:00', 1)");
         db.Exec("create table GM(id bigint primary key, account text, psw text)");
+        db.Exec(
+            "create table QuBiao(yuanshiquhao int primary key, name text, xianshibiaozhi int, "
+            "quhao int)");
+        db.Exec("insert into QuBiao values(1, 'one', 1, 1)");
         for (const std::string& row : gmRows_) {
             db.Exec(("insert into GM values(" + row + ")").c_str());
         }

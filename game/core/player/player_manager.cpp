@@ -1,6 +1,8 @@
 #include "game/core/player/player_manager.h"
 
 #include "framework/foundation/singleton.h"
+#include "game/core/peers/db_interface.h"
+#include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
 
 PlayerManager::~PlayerManager() {
@@ -48,4 +50,12 @@ void PlayerManager::OnClientLeave(unsigned socketid) {
     socketPlayers_.erase(it);
     Talvik::SSingleton<SLogicManager>::Instance()->OnClientLeave(socketid);
     player->SetState(0);
+}
+
+void PlayerManager::HeQu(int from, int to) {
+    // TODO(zones): the players in memory filed under zone from move to zone to and their
+    // BaseInfo quhao becomes to, once the zone map and BaseInfo exist.
+    Talvik::SSingleton<DBInterface>::Instance()->Exec("update Player set quhao=%d where quhao=%d",
+                                                      to, from);
+    Talvik::SSingleton<MLogicManager>::Instance()->HeQu(from, to);
 }

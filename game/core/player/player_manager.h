@@ -49,8 +49,12 @@ class PlayerManager {
     // Every player in the order added.
     const std::vector<Player*>& GetAllPlayers() const { return allPlayers_; }
 
-    // The zone map, the broadcasts and the zone merge come with the zones and the gate
-    // links.
+    // Zone from was merged into zone to: the stored rows of every player of from move to
+    // to (in memory or not), then the managers move what they keep per zone. Moving the
+    // players in memory comes with the zone map.
+    void HeQu(int from, int to);
+
+    // The zone map and the broadcasts come with the gate links and the base information.
 
   private:
     IdMap players_;
