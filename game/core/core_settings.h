@@ -10,7 +10,7 @@ namespace Talvik {
 class LuaSys;
 }
 
-struct SettingSpec {
+struct SettingRule {
     enum Kind { kNumber, kText };
     const char* name;
     Kind kind;
@@ -21,8 +21,8 @@ struct SettingSpec {
 
 // The settings of the core: peers, the game database, the back office, the preload, the
 // alert and the backlog of statements for the logic database server.
-const std::vector<SettingSpec>& CoreSettings();
+const std::vector<SettingRule>& CoreSettings();
 
 // Prints every setting of the list that is missing, of the wrong kind or out of range,
 // by name (never its value: some are secrets); true when none is.
-bool CheckSettings(Talvik::LuaSys* lua, const std::vector<SettingSpec>& settings);
+bool CheckSettings(Talvik::LuaSys* lua, const std::vector<SettingRule>& settings);
