@@ -354,19 +354,12 @@ void NetListener::Stop() {
 }
 
 void NetListener::EndLinks() {
-    // The other peers' last rows get the same bounded chance to leave; then every link
-    // the game opened ends here, while the network still runs to complete their
-    // operations, and no reconnect is left armed.
-    const int64_t deadline = SteadyMilliseconds() + kLinkFlushMilliseconds;
-    for (PeerLink* link : {&log_, &account_}) {
-        while (link->GetClient()->QueuedBytes() != 0 && SteadyMilliseconds() < deadline) {
-            PauseMilliseconds(1);
-        }
-    }
+    // The links are not closed here: an abortive close would discard what the kernel
+    // still holds for the peer. The network layer's stop, after the main loop, flushes
+    // every link and closes it gracefully, and closes the back-office listener.
     for (PeerLink* link : {&logicDb_, &log_, &account_}) {
-        link->Stop();
+        link->StopReconnecting();
     }
-    Talvik::SSingleton<Talvik::HttpServer>::Instance()->CloseAll();
 }
 
 void NetListener::DrainLogicDb() {

@@ -19,8 +19,6 @@ class NetListener : public Talvik::Listener {
     // The file that receives the statements that could not leave by then (a date
     // and time are added to the name).
     static constexpr const char* kUnsentFilePrefix = "LogicDBServer_unsent";
-    // How long "quit" lets the log and account links' output leave.
-    static constexpr int64_t kLinkFlushMilliseconds = 5000;
 
     NetListener();
     ~NetListener() override;
@@ -66,7 +64,7 @@ class NetListener : public Talvik::Listener {
     // "quit": the statements still held and the link's output, until sent or the time
     // is up; what is left goes to a file.
     void DrainLogicDb();
-    // After the saves: the peer links and the back-office listener end.
+    // After the saves: no link reconnects any more.
     void EndLinks();
 
     PeerLink logicDb_;

@@ -72,10 +72,14 @@ bool PeerLink::TryNow() {
 }
 
 void PeerLink::Stop() {
+    StopReconnecting();
+    client_->Close();
+}
+
+void PeerLink::StopReconnecting() {
     if (timer_ != 0) {
         timers_->DelTimer(timer_);
         timer_ = 0;
     }
     kept_ = false;
-    client_->Close();
 }

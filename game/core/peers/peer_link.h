@@ -37,6 +37,9 @@ class PeerLink {
     bool TryNow();
     // The end at "quit": no more tries, and the link closed without a close event.
     void Stop();
+    // No more tries; the link stays as it is, for the network layer's stop to flush
+    // and close gracefully.
+    void StopReconnecting();
 
     bool IsKept() const { return kept_; }
     bool ReconnectPending() const { return timer_ != 0; }
