@@ -48,6 +48,12 @@ void SetFromHandler(int /*signal*/) {
 // The reason for the class: a signal handler wakes a waiter, whichever thread the signal
 // interrupts (here the waiter itself, inside its poll).
 TEST(SignalSafeEventTest, ASignalHandlerWakesAWaiter) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer runs a handler late, at the interrupted thread's next call
+    // it watches, and now and then never: a signal sent to another thread is not
+    // dependable under it. The address-sanitizer run keeps this test.
+    GTEST_SKIP() << "signals sent to another thread are not dependable under TSan";
+#endif
     SignalSafeEvent event;
     g_event = &event;
     struct sigaction action {};

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "framework/platform/stop_signals.h"
 #include "framework/runtime/loop/kong_zhi_tai.h"
@@ -52,8 +51,11 @@ TEST(ServerSignalsInProcessTest, TheFirstSignalRunsQuitOnceAndSignalsDuringTheSt
             }
         };
 
-        std::thread supervisor([&row] { kill(getpid(), row.signal); });
-        supervisor.join();
+        // Sent to the whole process, from the thread that runs the loop: the thread
+        // sanitizer defers a signal that lands on a thread outside a blocking call, and
+        // now and then never runs it, while a thread signalling its own process has the
+        // handler run before kill returns.
+        kill(getpid(), row.signal);
         {
             Watchdog dog([&loop] { loop.Stop(); });
             loop.Run(&listener);
