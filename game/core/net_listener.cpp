@@ -23,6 +23,8 @@
 #include "game/config/xml_tables.h"
 #include "game/core/core_settings.h"
 #include "game/core/gm/gm.h"
+#include "game/core/load/load_manager.h"
+#include "game/core/load/msg_db_server.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
@@ -124,8 +126,9 @@ bool NetListener::RunStart() {
     DBInterface* db = Db();
     db->Backlog().SetLimit(static_cast<uint64_t>(NumberSetting("dbserver_backlog_bytes")));
     db->SetOverflowHook([this] { Alert("逻辑服务器待发送SQL超过上限,暂停处理客户端消息"); });
-    // TODO(loading): once a replay has emptied the backlog, every outstanding player load
-    // is sent again (LoadManager).
+    // A load request, or its answer, may have been lost with a dropped link; once the
+    // statements made before it have gone, every load still waiting is asked again.
+    db->SetReplayedHook([] { Talvik::SSingleton<LoadManager>::Instance()->ResendAll(); });
     // 8 to 10.
     if (!ReadDatabase()) {
         return false;
@@ -258,9 +261,9 @@ PeerLink* NetListener::LinkOf(Talvik::Client* client) {
     return nullptr;
 }
 
-void NetListener::OnClientSVar(int id, Talvik::Data& /*data*/, Talvik::Client* client) {
+void NetListener::OnClientSVar(int id, Talvik::Data& data, Talvik::Client* client) {
     if (client == logicDb_.GetClient()) {
-        // TODO(loading): Msg_DBServer::OnMsg with the id and the payload.
+        Talvik::SSingleton<Msg_DBServer>::Instance()->OnMsg(id, data);
         return;
     }
     if (client == account_.GetClient()) {

@@ -226,6 +226,27 @@ TEST_F(DBInterfaceTest, PastTheBoundTheHookRunsOnceAndBlockedHoldsUntilHalf) {
     }
 }
 
+// A request waiting for an answer never overtakes the statements before it and is never
+// kept: it leaves only on an up link with nothing waiting, else the caller asks again.
+TEST_F(DBInterfaceTest, ARequestLeavesOnlyWhenNothingWaitsBeforeIt) {
+    Data request;
+    request["playerid"] = 42005;
+    EXPECT_FALSE(db_.SendRequest(DBInterface::QZ_DB_LOAD_PLAYER, request)) << "link down";
+    EXPECT_TRUE(db_.Backlog().Empty());
+    db_.Exec("update Player set gold=1 where playerid=42005");
+    ConnectBoth();
+    EXPECT_FALSE(db_.SendRequest(DBInterface::QZ_DB_LOAD_PLAYER, request))
+        << "a statement waits before it";
+    EXPECT_EQ(db_.Backlog().Count(), 1u);
+    EXPECT_TRUE(db_.Replay());
+    EXPECT_TRUE(db_.SendRequest(DBInterface::QZ_DB_LOAD_PLAYER, request));
+    EXPECT_EQ(ReadFrame(logicPeer_).data["sql"].ToString(),
+              "update Player set gold=1 where playerid=42005");
+    Frame frame = ReadFrame(logicPeer_);
+    EXPECT_EQ(frame.id, DBInterface::QZ_DB_LOAD_PLAYER);
+    EXPECT_EQ(frame.data["playerid"].ToNumber(), 42005);
+}
+
 TEST_F(DBInterfaceTest, WhatIsLeftIsWrittenInOrderToTheFile) {
     korvath_test::WorkFolder folder;
     db_.Exec("update Player set gold=1 where playerid=1");

@@ -8,6 +8,8 @@
 #include "core/test_logics.h"
 #include "framework/foundation/data.h"
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/net/client.h"
+#include "game/core/load/load_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "support/output_capture.h"
 
@@ -51,6 +53,34 @@ TEST(NetListenerTest, ClientMessagesStopPastTheBacklogsBoundAndResumeUnderHalf) 
     EXPECT_NE(console.find("客户端消息被丢弃"), std::string::npos) << console;
     EXPECT_EQ(console.find("客户端消息被丢弃"), console.rfind("客户端消息被丢弃"))
         << "printed once per blocked spell";
+}
+
+// Every message of the logic database server reaches the game's reader of it; the same
+// message from another peer does not.
+TEST(NetListenerTest, OnlyTheLogicDatabaseLinkAnswersLoads) {
+    korvath_test::TestGame game;
+    NetListener listener;
+    LoadManager* loads = Talvik::SSingleton<LoadManager>::Instance();
+    loads->ResetForTest();
+    loads->SetSenderForTest([](const Talvik::Data&) { return true; });
+    struct Waiter {
+        void OnLoaded(Player* player, Talvik::Data /*data*/) { calls.push_back(player); }
+        std::vector<Player*> calls;
+    } waiter;
+    const int64_t id = 8200001;
+    loads->Load(id, &waiter, &Waiter::OnLoaded);
+    Talvik::Data answer;
+    answer["playerid"] = id;
+    answer["code"] = 1;
+
+    for (Talvik::Client* other : {Talvik::SSingleton<Talvik::Client, 4>::Instance(),
+                                  Talvik::SSingleton<Talvik::Client, 0>::Instance()}) {
+        listener.OnClientSVar(8, answer, other);
+    }
+    EXPECT_TRUE(waiter.calls.empty());
+    listener.OnClientSVar(8, answer, Talvik::SSingleton<Talvik::Client, 3>::Instance());
+    EXPECT_EQ(waiter.calls, std::vector<Player*>{nullptr});
+    loads->SetSenderForTest(nullptr);
 }
 
 }  // namespace

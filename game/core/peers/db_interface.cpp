@@ -160,6 +160,17 @@ void DBInterface::Exec2(const char* format, ...) {
     }
 }
 
+bool DBInterface::SendRequest(unsigned int id, const Talvik::Data& message) {
+    if (!backlog_.Empty()) {
+        return false;
+    }
+    const int n = Encode(message, nullptr);
+    if (n < 0) {
+        return false;
+    }
+    return logicDb_->Send(id, frame_.get(), static_cast<unsigned int>(n));
+}
+
 bool DBInterface::Replay() {
     while (!backlog_.Empty()) {
         if (logicDb_->QueuedBytes() >= replayWindow_) {

@@ -62,6 +62,13 @@ class DBInterface {
     void ExecLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Message 0 {"sql"} on link 2, which nothing connects.
     void Exec2(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A request that waits for an answer (a player load): straight onto the logic
+    // database link, and only while no statement waits before it, so the answer reflects
+    // every change made before the request. It is never held in the backlog: an answer
+    // to a request replayed long after is worth nothing, and the request is not a
+    // statement to keep. False when it did not leave; the caller asks again once a replay
+    // has emptied the backlog (the replayed hook).
+    bool SendRequest(unsigned int id, const Talvik::Data& message);
 
     // Past the backlog's bound: client changes must stop until it drains.
     bool Blocked() const { return backlog_.Full(); }
