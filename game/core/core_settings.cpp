@@ -60,6 +60,11 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_pswmaxlength", SettingRule::kNumber, 0},
         {"def_nameminlength", SettingRule::kNumber, 0},
         {"def_namemaxlength", SettingRule::kNumber, 0},
+        // A new player's money and action points.
+        {"def_active_gold", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_active_silver", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_active_bindgold", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_at_max", SettingRule::kNumber, 0, INT32_MAX},
     };
     return settings;
 }

@@ -3,12 +3,19 @@
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
+#include "game/modules/at.h"
+#include "game/modules/base_info.h"
+#include "game/modules/gold.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
 // order whatever the order here. The modules, managers and the login add themselves here
 // as they are built.
 
-void GameLogicLists::RegisterPlayerLogics(PLogicManager& /*registry*/, Player* /*player*/) const {}
+void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
+    registry.Register<BaseInfo>(player);
+    registry.Register<Gold>(player);
+    registry.Register<AT>(player);
+}
 
 void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
 

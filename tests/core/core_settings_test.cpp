@@ -37,6 +37,10 @@ def_pswminlength = 6
 def_pswmaxlength = 20
 def_nameminlength = 2
 def_namemaxlength = 16
+def_active_gold = 100
+def_active_silver = 10000
+def_active_bindgold = 50
+def_at_max = 120
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -71,6 +75,8 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"missing cipher key", "encrypt_key = nil", "encrypt_key"},
         {"missing default GM password", "gm_default_psw = nil", "gm_default_psw"},
         {"negative bound", "def_pswminlength = -1", "def_pswminlength"},
+        {"negative action point cap", "def_at_max = -1", "def_at_max"},
+        {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

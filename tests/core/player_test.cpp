@@ -7,7 +7,10 @@
 
 #include "core/test_logics.h"
 #include "framework/foundation/data.h"
+#include "framework/foundation/singleton.h"
+#include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
+#include "game/modules/base_info.h"
 
 namespace {
 
@@ -164,6 +167,97 @@ TEST(PlayerManagerAdd, KeepsEveryPlayerAndCountsOnlyBoundKeys) {
     EXPECT_EQ(players.GetPlayer(4001), nullptr);
     EXPECT_EQ(players.GetPlayers().size(), 2u);
     EXPECT_EQ(players.GetAllPlayers(), (std::vector<Player*>{preloaded, bound, again}));
+}
+
+DBInterface* Db() {
+    return Talvik::SSingleton<DBInterface>::Instance();
+}
+
+// Watches zone merges from a manager's seat: the zones of the watched players and the
+// statements waiting for the logic database server when the managers are told.
+class ZoneWatch : public korvath_test::RecordingManager<3> {
+  public:
+    void HeQu(int from, int to) override {
+        RecordingManager::HeQu(from, to);
+        std::string seen = "statements " + std::to_string(Db()->Backlog().Count()) + ", zones";
+        for (const Player* player : watched_)
+            seen += " " + std::to_string(player->GetLogic<BaseInfo>()->GetQuhao());
+        korvath_test::Record(GetName(), "saw", seen);
+    }
+    std::vector<Player*> watched_;
+};
+
+// Players with base information; the watch and the notice manager.
+class ZoneLists : public korvath_test::TestLogicLists {
+  public:
+    void RegisterPlayerLogics(PLogicManager& registry, Player* player) const override {
+        registry.Register<BaseInfo>(player);
+    }
+    void RegisterManagers(MLogicManager& registry) const override {
+        registry.Register<ZoneWatch>();
+        registry.Register<korvath_test::TestNoticeManager>();
+    }
+};
+
+// "<zone>: <id> <id>; ..." of the zone map.
+std::string Zones(const PlayerManager& players) {
+    std::string out;
+    for (const auto& [quhao, inZone] : players.GetZonePlayers()) {
+        out += (out.empty() ? "" : "; ") + std::to_string(quhao) + ":";
+        for (const auto& [playerid, player] : inZone)
+            out += " " + std::to_string(playerid);
+    }
+    return out;
+}
+
+Strings Sent() {
+    Strings out;
+    for (const StatementBacklog::Entry& entry : Db()->Backlog().TakeAll())
+        out.push_back(BacklogEntryText(entry));
+    return out;
+}
+
+TEST(PlayerManagerZones, MergeMovesThePlayersInMemoryBeforeTheStatementAndTheManagers) {
+    ZoneLists lists;
+    TestGame game(&lists);
+    Db()->Backlog().SetLimit(StatementBacklog::kDefaultLimitBytes);
+    Db()->Backlog().TakeAll();
+    PlayerManager players;
+    auto add = [&players](int64_t playerid, int quhao) {
+        Player* player = new Player(playerid);
+        player->GetLogic<BaseInfo>()->SetQuhao(quhao);
+        players.AddPlayer(player);
+        return player;
+    };
+    ZoneWatch* watch = Talvik::SSingleton<ZoneWatch>::Instance();
+    watch->watched_ = {add(1005, 5), add(2005, 5), add(3007, 7), add(4009, 9)};
+    EXPECT_EQ(Zones(players), "5: 1005 2005; 7: 3007; 9: 4009");
+
+    struct Step {
+        int from;
+        int to;
+        const char* zones;
+        const char* saw;
+    };
+    const Step steps[] = {
+        {5, 7, "7: 1005 2005 3007; 9: 4009", "statements 1, zones 7 7 7 9"},
+        // No player of zone 3 in memory: the stored ones still move.
+        {3, 9, "7: 1005 2005 3007; 9: 4009", "statements 1, zones 7 7 7 9"},
+        {7, 9, "9: 1005 2005 3007 4009", "statements 1, zones 9 9 9 9"},
+        {9, 9, "9: 1005 2005 3007 4009", "statements 1, zones 9 9 9 9"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.from) + " into " + std::to_string(step.to));
+        Events().clear();
+        players.HeQu(step.from, step.to);
+        EXPECT_EQ(Zones(players), step.zones);
+        const std::string heQu = std::to_string(step.from) + " " + std::to_string(step.to);
+        EXPECT_EQ(Events(), (Strings{"g3.HeQu " + heQu, std::string("g3.saw ") + step.saw,
+                                     "g9.HeQu " + heQu}));
+        EXPECT_EQ(Sent(), Strings{"update Player set quhao=" + std::to_string(step.to) +
+                                  " where quhao=" + std::to_string(step.from)});
+    }
+    watch->watched_.clear();
 }
 
 }  // namespace

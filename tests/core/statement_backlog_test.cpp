@@ -76,6 +76,9 @@ TEST(StatementBacklogTest, EntryTextIsTheStatementOrTheKeyForADelete) {
     keyed["sql"] = "update HeroTable set level=2 where id=3";
     Talvik::Data deleted;
     deleted["key"] = "5_1001_3";
+    Talvik::Data rename;
+    rename["playerid"] = 42005;
+    rename["name"] = "x';\ndrop table Player";
     struct Row {
         const char* name;
         unsigned int id;
@@ -85,6 +88,7 @@ TEST(StatementBacklogTest, EntryTextIsTheStatementOrTheKeyForADelete) {
         {"plain", 0, Sql("delete from Mail where id=1"), "delete from Mail where id=1"},
         {"keyed", 1, Encode(keyed), "update HeroTable set level=2 where id=3"},
         {"delete key", 2, Encode(deleted), "-- delkey 5_1001_3"},
+        {"rename check", 9, Encode(rename), "-- rename check of player 42005"},
         {"undecodable", 0, "\x03\x01", ""},
     };
     for (const Row& row : rows) {

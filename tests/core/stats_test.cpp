@@ -20,6 +20,7 @@
 #include "game/core/player/player_manager.h"
 #include "game/core/stats/every_hour_log.h"
 #include "game/core/stats/huo_yue_ren_shu.h"
+#include "game/modules/base_info.h"
 #include "support/net_peer.h"
 
 namespace {
@@ -141,6 +142,30 @@ TEST_F(StatsTest, OnlinePlayersCountInTheZoneTheLoginNames) {
     LogIn(players, 42002, 1);
     LogIn(players, 43005, 2);
     players.AddPlayer(new Player(44005));  // in memory, not logged in
+    everyHour.AddRegNum(5);
+    everyHour.Save();
+    EXPECT_EQ(LoggedUpToMarker(),
+              Rows{"insert into Log_EveryHour(quhao,regnum,onlinenum)values(5,1,2)"});
+}
+
+// Players with base information only.
+class BaseInfoLists : public korvath_test::TestLogicLists {
+  public:
+    void RegisterPlayerLogics(PLogicManager& registry, Player* player) const override {
+        registry.Register<BaseInfo>(player);
+    }
+};
+
+TEST_F(StatsTest, OnlinePlayersCountInTheirBaseInformationsZone) {
+    BaseInfoLists lists;
+    korvath_test::TestGame game(&lists);
+    PlayerManager players;
+    EveryHourLog everyHour(&db_, &players);
+    LogIn(players, 42002, 1);
+    LogIn(players, 43005, 2);
+    // Zone 2 was merged into 5: its player now belongs to zone 5.
+    players.GetPlayer(42002)->GetLogic<BaseInfo>()->SetQuhao(5);
+    players.GetPlayer(43005)->GetLogic<BaseInfo>()->SetQuhao(5);
     everyHour.AddRegNum(5);
     everyHour.Save();
     EXPECT_EQ(LoggedUpToMarker(),

@@ -132,6 +132,13 @@ void DBInterface::DelKey(const char* key) {
     SendLogic(QZ_DB_DEL_KEY, message, key);
 }
 
+void DBInterface::Rename(int64_t playerid, const std::string& name) {
+    Talvik::Data message;
+    message["playerid"] = playerid;
+    message["name"] = name;
+    SendLogic(QZ_DB_RENAME, message, name.c_str());
+}
+
 void DBInterface::ExecLog(const char* format, ...) {
     va_list args;
     va_start(args, format);

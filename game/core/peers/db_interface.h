@@ -58,6 +58,10 @@ class DBInterface {
         __attribute__((format(printf, 4, 5)));
     // Message 2 {"key"}: sent right before the statement that deletes that row.
     void DelKey(const char* key);
+    // Message 9 {"playerid", "name"}: may the player take this name? The answer is
+    // message 10. It keeps its place behind the statements before it, so the check
+    // sees every rename already saved.
+    void Rename(int64_t playerid, const std::string& name);
     // Message 0 {"sql"} to the log server; lost while that link is down.
     void ExecLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Message 0 {"sql"} on link 2, which nothing connects.

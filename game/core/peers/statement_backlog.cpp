@@ -60,5 +60,10 @@ std::string BacklogEntryText(const StatementBacklog::Entry& entry) {
     if (entry.id == 2) {
         return "-- delkey " + message["key"].ToString();
     }
+    if (entry.id == 9) {
+        // A name check, not a statement: the name is the client's text and stays out of
+        // a file run by hand.
+        return "-- rename check of player " + std::to_string(message["playerid"].ToNumber());
+    }
     return message["sql"].ToString();
 }

@@ -58,6 +58,7 @@ class StatementBacklog {
 };
 
 // The statement text of one backlog entry as an operator would run it by hand: the "sql"
-// of messages 0 and 1, a comment naming the key for message 2. Empty when the payload
+// of messages 0 and 1, a comment naming the key for message 2 and the player for a
+// rename check (message 9). Empty when the payload
 // does not decode.
 std::string BacklogEntryText(const StatementBacklog::Entry& entry);

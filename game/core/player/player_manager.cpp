@@ -4,6 +4,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
+#include "game/modules/base_info.h"
 
 PlayerManager::~PlayerManager() {
     // Each player is in the list exactly once, even when a later one took its id.
@@ -26,7 +27,9 @@ void PlayerManager::AddPlayer(Player* player) {
     allPlayers_.push_back(player);
     if (player->GetSocketID() != 0)
         socketPlayers_[player->GetSocketID()] = player;
-    // The zone map entry is added here with the zones.
+    // Only a game without base information (a test's) has players outside the zone map.
+    if (const BaseInfo* info = player->GetLogic<BaseInfo>())
+        zonePlayers_[info->GetQuhao()][player->GetPlayerID()] = player;
 }
 
 void PlayerManager::SetSocketPlayer(unsigned socketid, Player* player) {
@@ -53,8 +56,18 @@ void PlayerManager::OnClientLeave(unsigned socketid) {
 }
 
 void PlayerManager::HeQu(int from, int to) {
-    // TODO(zones): the players in memory filed under zone from move to zone to and their
-    // BaseInfo quhao becomes to, once the zone map and BaseInfo exist.
+    auto found = zonePlayers_.find(from);
+    if (found != zonePlayers_.end()) {
+        // A copy first: from and to may be one zone.
+        const IdMap moved = found->second;
+        zonePlayers_.erase(found);
+        IdMap& joined = zonePlayers_[to];
+        for (const auto& [playerid, player] : moved) {
+            joined[playerid] = player;
+            if (BaseInfo* info = player->GetLogic<BaseInfo>())
+                info->SetQuhao(to);
+        }
+    }
     Talvik::SSingleton<DBInterface>::Instance()->Exec("update Player set quhao=%d where quhao=%d",
                                                       to, from);
     Talvik::SSingleton<MLogicManager>::Instance()->HeQu(from, to);

@@ -16,6 +16,7 @@ class PlayerManager {
   public:
     using IdMap = std::map<int64_t, Player*>;
     using SocketMap = std::map<unsigned, Player*>;
+    using ZoneMap = std::map<int, IdMap>;
 
     PlayerManager() = default;
     // Deletes the players at exit.
@@ -28,8 +29,9 @@ class PlayerManager {
     // The player bound to that client key, or null.
     Player* GetSocketPlayer(unsigned socketid) const;
     // Takes the player: into the id map (replacing an entry of the same id), the list of
-    // all players, and the client-key map when it has a key. Its modules have read its
-    // data first. Requires: the player was not added before.
+    // all players, the client-key map when it has a key, and the zone map under its base
+    // information's quhao. Its modules have read its data first. Requires: the player was
+    // not added before.
     void AddPlayer(Player* player);
     // Binds a client key to a loaded player (the login, after Player::SetSocketID).
     void SetSocketPlayer(unsigned socketid, Player* player);
@@ -48,16 +50,19 @@ class PlayerManager {
     const SocketMap& GetSocketPlayers() const { return socketPlayers_; }
     // Every player in the order added.
     const std::vector<Player*>& GetAllPlayers() const { return allPlayers_; }
+    // The players in memory by zone, as added and moved by merges.
+    const ZoneMap& GetZonePlayers() const { return zonePlayers_; }
 
-    // Zone from was merged into zone to: the stored rows of every player of from move to
-    // to (in memory or not), then the managers move what they keep per zone. Moving the
-    // players in memory comes with the zone map.
+    // Zone from was merged into zone to: the players in memory filed under from move to
+    // to and take it as their quhao; then the stored rows of every player of from move
+    // (in memory or not), then the managers move what they keep per zone.
     void HeQu(int from, int to);
 
-    // The zone map and the broadcasts come with the gate links and the base information.
+    // The broadcasts come with the gate links.
 
   private:
     IdMap players_;
     std::vector<Player*> allPlayers_;
     SocketMap socketPlayers_;
+    ZoneMap zonePlayers_;
 };

@@ -4,10 +4,15 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
+#include "game/modules/base_info.h"
 
 namespace {
 
-int ZoneOfId(const Player& player) {
+// The player's current zone; a game without base information (a test's) counts a player
+// in the zone its id was made in (id = account * 1000 + zone).
+int CurrentZone(const Player& player) {
+    if (const BaseInfo* info = player.GetLogic<BaseInfo>())
+        return info->GetQuhao();
     return static_cast<int>(player.GetPlayerID() % 1000);
 }
 
@@ -18,7 +23,7 @@ EveryHourLog::EveryHourLog()
                    Talvik::SSingleton<PlayerManager>::Instance()) {}
 
 EveryHourLog::EveryHourLog(DBInterface* db, PlayerManager* players)
-    : db_(db), players_(players), zoneOf_(ZoneOfId) {}
+    : db_(db), players_(players), zoneOf_(CurrentZone) {}
 
 void EveryHourLog::AddRegNum(int quhao) {
     ++zones_[quhao].regnum;

@@ -32,9 +32,8 @@ class EveryHourLog {
     // One row per zone with a new player, ascending zone, then an empty map.
     void Save();
 
-    // Until the base-information module names a player's current zone, a player counts
-    // in the zone its id was made in (id = account * 1000 + zone), which is its zone
-    // until zones are merged. The login replaces this with the module's quhao.
+    // A player counts in its base information's quhao, its current zone; a test may
+    // count otherwise.
     void SetZoneOf(ZoneOf zoneOf) { zoneOf_ = std::move(zoneOf); }
 
     const std::map<int, st_EveryHourLog>& Zones() const { return zones_; }

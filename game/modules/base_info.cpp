@@ -1,0 +1,137 @@
+#include "game/modules/base_info.h"
+
+#include <cinttypes>
+
+#include "framework/foundation/date.h"
+#include "framework/foundation/print_sys.h"
+#include "framework/foundation/quote_sql.h"
+#include "framework/foundation/serialize.h"
+#include "framework/foundation/singleton.h"
+#include "game/core/gm/text_check.h"
+#include "game/core/peers/db_interface.h"
+#include "game/core/player/player_manager.h"
+#include "game/core/zone/qubiao_manager.h"
+#include "game/modules/player_row.h"
+
+namespace {
+
+DBInterface* Db() {
+    return Talvik::SSingleton<DBInterface>::Instance();
+}
+
+}  // namespace
+
+BaseInfo::BaseInfo(Player* owner) : PlayerLogic(owner), logintime_(Talvik::Date::GetNowTime()) {}
+
+void BaseInfo::DBRead(Talvik::Data& row) {
+    accountid_ = player_row::Number(row, "accountid");
+    quhao_ = player_row::Int(row, "quhao");
+    yuanshiquhao_ = player_row::Int(row, "yuanshiquhao");
+    accounttype_ = player_row::Int(row, "accounttype");
+    isforbid_ = player_row::Number(row, "isforbid") != 0;
+    // The column is the database's date text; a row written by hand or by an older
+    // server may hold anything, and a bad value must not stop the load: it reads as
+    // "never", so the next login writes it again.
+    logintime_ = 0;
+    if (row.IsTable() && row.HaveKey("logintime")) {
+        const std::string logintime = player_row::Text(row, "logintime");
+        if (!Talvik::Date::TryString_Time(logintime.c_str(), &logintime_)) {
+            logintime_ = 0;
+            Talvik::Printer()->Print("BaseInfo::DBRead logintime无法读取,按0处理,playerid=%" PRId64
+                                     ",logintime=%.40s",
+                                     GetPlayerID(), logintime.c_str());
+        }
+    }
+    name_ = player_row::Text(row, "name");
+    power_ = player_row::Int(row, "power");
+    dex_ = player_row::Int(row, "dex");
+    hero_.clear();
+    const std::string hero = player_row::Text(row, "hero");
+    if (!hero.empty()) {
+        Talvik::Data lineup;
+        if (Talvik::SSerialize::FromString(lineup, hero.c_str())) {
+            for (int i = 0; i < lineup.GetNum(); ++i)
+                hero_[lineup.GetKey(i)->ToInt()] = lineup.GetValue(i)->ToInt();
+        } else {
+            Talvik::Printer()->Print("BaseInfo::DBRead hero无法读取,阵容为空,playerid=%" PRId64,
+                                     GetPlayerID());
+        }
+    }
+    herox_ = player_row::Int(row, "herox");
+
+    const QubiaoManager* zones = Talvik::SSingleton<QubiaoManager>::Instance();
+    if (!zones->IsMainQu(quhao_)) {
+        // The zone was merged away while the player was not in memory: the player
+        // belongs where the zone of creation points now.
+        if (const stQu* own = zones->GetQu(yuanshiquhao_)) {
+            quhao_ = own->quhao;
+        } else {
+            Talvik::Printer()->Print(
+                "BaseInfo::DBRead 区号%d不是主区,原始区%d不存在,playerid=%" PRId64, quhao_,
+                yuanshiquhao_, GetPlayerID());
+        }
+    }
+}
+
+void BaseInfo::OnMessage(int protocol, Talvik::Data& d) {
+    switch (protocol) {
+        case kRename:
+            C_QZ_RENAME(d);
+            break;
+        default:
+            break;
+    }
+}
+
+void BaseInfo::OnOnline() {
+    const int64_t now = Talvik::Date::GetNowTime();
+    if (now - logintime_ < kLoginTimeSeconds)
+        return;
+    logintime_ = now;
+    Db()->Exec("update Player set logintime=%s where playerid=%" PRId64,
+               Talvik::QuoteSql(Talvik::Date::Time_String(now)).c_str(), GetPlayerID());
+}
+
+void BaseInfo::SetName(const std::string& name) {
+    name_ = name;
+    Db()->Exec("update Player set name=%s where playerid=%" PRId64, Talvik::QuoteSql(name).c_str(),
+               GetPlayerID());
+}
+
+void BaseInfo::C_QZ_RENAME(Talvik::Data& d) {
+    const std::string name = d["name"].IsString() ? d["name"].ToString() : std::string();
+    if (const int check = CheckName(name.c_str())) {
+        d["code"] = 2;
+        d["code1"] = check;
+        RenameReply(d);
+        return;
+    }
+    if (name == name_) {
+        d["code"] = 0;
+        RenameReply(d);
+        return;
+    }
+    if (NameTaken(name)) {
+        d["code"] = 1;
+        RenameReply(d);
+        return;
+    }
+    // The database server knows the players not in memory; its answer completes this.
+    Db()->Rename(GetPlayerID(), name);
+}
+
+void BaseInfo::RenameReply(Talvik::Data& d) {
+    // TODO(send): SendToClient(kRenameReply, d);
+    (void)d;
+}
+
+bool BaseInfo::NameTaken(const std::string& name) const {
+    for (const auto& [playerid, player] :
+         Talvik::SSingleton<PlayerManager>::Instance()->GetPlayers()) {
+        (void)playerid;
+        const BaseInfo* info = player->GetLogic<BaseInfo>();
+        if (info != nullptr && info->name_ == name)
+            return true;
+    }
+    return false;
+}

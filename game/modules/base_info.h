@@ -1,0 +1,87 @@
+#pragma once
+// The player's base information (module 4): account and zone, name, power, dex and the
+// battle line-up. The registry files players by its quhao and zone merges move it; the
+// login refuses a barred player by isforbid. It answers the client's rename request and
+// writes the login time when the player comes online.
+// Main thread only; no lock.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "framework/foundation/data.h"
+#include "game/core/logic/logic.h"
+
+class BaseInfo : public PlayerLogic {
+  public:
+    // The client's message kinds; each reply is its request's kind + 1.
+    enum : int {
+        kTestBattle = 0,
+        kTestBattleReply = 1,
+        kUpdateHeroList = 2,
+        kUpdateHeroListReply = 3,
+        kRename = 4,
+        kRenameReply = 5,
+        kGetPlayerInfo = 6,
+        kGetPlayerInfoReply = 7,
+    };
+    // A login writes the time again only once this much has passed since the last one.
+    static constexpr int64_t kLoginTimeSeconds = 86400;
+
+    // Every number 0, no name, no line-up, logintime now.
+    explicit BaseInfo(Player* owner);
+    LOGIC_CLASS_ID(BaseInfo, PlayerLogic)
+
+    int GetLogicId() const override { return emLogic_BaseInfo; }
+    std::string GetName() const override { return "BaseInfo"; }
+    // The Player row's columns. A stored zone that was merged away becomes the current
+    // zone of the player's zone of creation.
+    void DBRead(Talvik::Data& row) override;
+    void OnMessage(int protocol, Talvik::Data& d) override;
+    // Writes the login time when a day or more has passed since the stored one.
+    void OnOnline() override;
+
+    // Stores the name and saves it (the logic database server accepted the rename).
+    void SetName(const std::string& name);
+
+    int64_t GetAccountId() const { return accountid_; }
+    void SetAccountId(int64_t accountid) { accountid_ = accountid; }
+    int GetQuhao() const { return quhao_; }
+    // Memory only: the zone merge saves all players of a zone with one statement.
+    void SetQuhao(int quhao) { quhao_ = quhao; }
+    int GetYuanshiQuhao() const { return yuanshiquhao_; }
+    void SetYuanshiQuhao(int yuanshiquhao) { yuanshiquhao_ = yuanshiquhao; }
+    int GetAccountType() const { return accounttype_; }
+    void SetAccountType(int accounttype) { accounttype_ = accounttype; }
+    bool IsForbid() const { return isforbid_; }
+    int64_t GetLoginTime() const { return logintime_; }
+    const std::string& GetPlayerName() const { return name_; }
+    int GetPower() const { return power_; }
+    int GetDex() const { return dex_; }
+    // Line-up position (1 upward) to hero id.
+    const std::map<int, int>& GetHero() const { return hero_; }
+    // The extra line-up hero's id; 0 none.
+    int GetHerox() const { return herox_; }
+
+  private:
+    // Request {"name"}: answered with the request and "code" (and "code1" for a name the
+    // checks refuse), or sent on to the logic database server, whose answer comes back
+    // as the rename reply.
+    void C_QZ_RENAME(Talvik::Data& d);
+    // The rename answer to the client: the request Data with its result keys.
+    void RenameReply(Talvik::Data& d);
+    // True when a player in memory other than this one has the name.
+    bool NameTaken(const std::string& name) const;
+
+    int64_t accountid_ = 0;
+    int quhao_ = 0;
+    int yuanshiquhao_ = 0;
+    int accounttype_ = 0;
+    bool isforbid_ = false;
+    int64_t logintime_ = 0;
+    std::string name_;
+    int power_ = 0;
+    int dex_ = 0;
+    std::map<int, int> hero_;
+    int herox_ = 0;
+};
