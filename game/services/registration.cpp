@@ -3,9 +3,9 @@
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
-#include "game/modules/at.h"
-#include "game/modules/base_info.h"
-#include "game/modules/gold.h"
+#include "game/modules/player/at.h"
+#include "game/modules/player/base_info.h"
+#include "game/modules/player/gold.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
 // order whatever the order here. The modules, managers and the login add themselves here

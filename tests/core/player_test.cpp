@@ -10,7 +10,7 @@
 #include "framework/foundation/singleton.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
-#include "game/modules/base_info.h"
+#include "game/modules/player/base_info.h"
 
 namespace {
 

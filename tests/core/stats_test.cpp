@@ -20,7 +20,7 @@
 #include "game/core/player/player_manager.h"
 #include "game/core/stats/every_hour_log.h"
 #include "game/core/stats/huo_yue_ren_shu.h"
-#include "game/modules/base_info.h"
+#include "game/modules/player/base_info.h"
 #include "support/net_peer.h"
 
 namespace {

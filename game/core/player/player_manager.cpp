@@ -4,7 +4,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
-#include "game/modules/base_info.h"
+#include "game/modules/player/base_info.h"
 
 PlayerManager::~PlayerManager() {
     // Each player is in the list exactly once, even when a later one took its id.

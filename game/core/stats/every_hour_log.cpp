@@ -4,7 +4,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
-#include "game/modules/base_info.h"
+#include "game/modules/player/base_info.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "game/modules/base_info.h"
+#include "game/modules/player/base_info.h"
 
 #include <cinttypes>
 
@@ -11,7 +11,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
-#include "game/modules/player_row.h"
+#include "game/modules/player/player_row.h"
 
 namespace {
 

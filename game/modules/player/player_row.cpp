@@ -1,4 +1,4 @@
-#include "game/modules/player_row.h"
+#include "game/modules/player/player_row.h"
 
 namespace player_row {
 

@@ -1,4 +1,4 @@
-#include "game/modules/gold.h"
+#include "game/modules/player/gold.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 #include "game/core/player/player.h"
-#include "modules/module_fixture.h"
+#include "modules/player/module_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "game/modules/gold.h"
+#include "game/modules/player/gold.h"
 
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
-#include "game/modules/player_row.h"
+#include "game/modules/player/player_row.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "game/modules/at.h"
+#include "game/modules/player/at.h"
 
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
-#include "game/modules/player_row.h"
+#include "game/modules/player/player_row.h"
 
 AT::AT(Player* owner)
     : PlayerLogic(owner),

@@ -1,4 +1,4 @@
-#include "game/modules/base_info.h"
+#include "game/modules/player/base_info.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "framework/foundation/singleton.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
-#include "modules/module_fixture.h"
+#include "modules/player/module_fixture.h"
 #include "support/output_capture.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "game/modules/at.h"
+#include "game/modules/player/at.h"
 
 #include <gtest/gtest.h>
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 #include "game/core/player/player.h"
-#include "modules/module_fixture.h"
+#include "modules/player/module_fixture.h"
 
 namespace {
 
