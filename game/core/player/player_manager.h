@@ -54,6 +54,9 @@ class PlayerManager {
     // players in memory comes with the zone map.
     void HeQu(int from, int to);
 
+    // A push to every logged-in player, ascending client key; d may be null.
+    void Broadcast(int fid, int protocol, Talvik::Data* d);
+
     // The zone map and the broadcasts come with the gate links and the base information.
 
   private:
