@@ -11,13 +11,16 @@
 #include "core/test_logics.h"
 #include "framework/foundation/data.h"
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/loop/kong_zhi_tai.h"
 #include "framework/runtime/loop/main_thread.h"
 #include "framework/runtime/loop/msg_sys.h"
 #include "framework/runtime/loop/s_msg.h"
+#include "framework/runtime/loop/s_timer.h"
 #include "framework/runtime/net/net_helper.h"
 #include "game/config/game_gate_e.h"
 #include "game/core/gate/game_gate_manager.h"
 #include "game/core/logic/logic.h"
+#include "game/core/net_listener.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "support/data_text.h"
@@ -44,7 +47,14 @@ class ClientSendTest : public korvath_test::ExcelTableTest {
 
     void SetUp() override {
         ExcelTableTest::SetUp();
+        // The process's objects in the order the server makes them, so they are
+        // destroyed at exit in the reverse: the gates hand clients that leave to the
+        // game handler, which must not outlive the console and the loop it uses.
+        Talvik::SSingleton<Talvik::KongZhiTai>::Instance();
+        Talvik::SSingleton<Talvik::MsgSys>::Instance();
         Talvik::NetHelper* net = Talvik::SSingleton<Talvik::NetHelper>::Instance();
+        Talvik::SSingleton<Talvik::STimer>::Instance();
+        Talvik::SSingleton<NetListener>::Instance();
         if (!net->IsInit()) {
             net->Init(2);
         }
@@ -76,6 +86,10 @@ class ClientSendTest : public korvath_test::ExcelTableTest {
     }
 
     void TearDown() override {
+        // The link is closed from this side, so no worker reports on it once the
+        // stand-in stops after the last test.
+        WriteSheet("GameGate_E", {{"ip", "port"}});
+        gates_->Reload();
         Talvik::SSingleton<GameGate_E>::Instance()->Clear();
         ExcelTableTest::TearDown();
     }

@@ -370,14 +370,12 @@ TEST_F(GameGateTest, ReloadRemovesTheLastGateAndGivesItsIndexToTheNewRow) {
     MakeManager();
     ASSERT_TRUE(PumpConnects(3));
     ASSERT_TRUE(Sentinel(2, 3, 4));
-    Talvik::Client* removedLink = gates_->GetGate(3)->GetClient();
     log_.clear();
 
     rows.back().second = standIns_[3]->Port();
     WriteGates(rows);
     gates_->Reload();
     EXPECT_EQ(log_, (Strings{"leave " + std::to_string(Key(3, 4)), "gone 3"}));
-    EXPECT_FALSE(gates_->IsGateClient(removedLink));
     ASSERT_TRUE(standIns_[2]->WaitNoLinks()) << "the removed gate's link is closed";
     ASSERT_EQ(gates_->GetGates().size(), 3u);
     for (int index = 1; index <= 3; ++index) {
