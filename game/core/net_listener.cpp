@@ -22,6 +22,7 @@
 #include "game/config/excel_tables.h"
 #include "game/config/xml_tables.h"
 #include "game/core/core_settings.h"
+#include "game/core/gate/game_gate_manager.h"
 #include "game/core/gm/gm.h"
 #include "game/core/load/load_manager.h"
 #include "game/core/load/msg_db_server.h"
@@ -146,7 +147,8 @@ bool NetListener::RunStart() {
     } catch (int) {
         out->Print("网站监听端口%d无法打开,服务器在没有网站监听的情况下继续启动", webPort);
     }
-    // 14. TODO(gates): the GameGateManager singleton connects every gate here.
+    // 14. Every gate of the list; from here the zone table's news goes to them too.
+    gates_ = Talvik::SSingleton<GameGateManager>::Instance();
     // 15.
     out->Print("服务器启动完毕");
     return true;
@@ -278,8 +280,10 @@ void NetListener::OnClientSVar(int id, Talvik::Data& data, Talvik::Client* clien
         // TODO(login): Login::AS_QZ_LOGIN with the payload.
         return;
     }
-    // TODO(gates): a gate's client goes to GameGateManager::OnRecv; anything else (the
-    // log server included) is dropped.
+    // Anything else, the log server included, is dropped.
+    if (gates_ != nullptr && gates_->IsGateClient(client)) {
+        gates_->OnRecv(id, data, client);
+    }
 }
 
 void NetListener::OnClientConnect(Talvik::Client* client) {
@@ -290,7 +294,9 @@ void NetListener::OnClientConnect(Talvik::Client* client) {
         }
         return;
     }
-    // TODO(gates): GameGateManager::OnConnect.
+    if (gates_ != nullptr) {
+        gates_->OnConnect(client);
+    }
 }
 
 void NetListener::OnClientFaild(Talvik::Client* client) {
@@ -302,7 +308,9 @@ void NetListener::OnClientFaild(Talvik::Client* client) {
         link->OnTryFailed();
         return;
     }
-    // TODO(gates): GameGateManager::OnConnectFail.
+    if (gates_ != nullptr) {
+        gates_->OnConnectFail(client);
+    }
 }
 
 void NetListener::OnClientClose(Talvik::Client* client) {
@@ -321,7 +329,9 @@ void NetListener::OnClientClose(Talvik::Client* client) {
         account_.OnDown();
         return;
     }
-    // TODO(gates): GameGateManager::OnClose.
+    if (gates_ != nullptr) {
+        gates_->OnClose(client);
+    }
 }
 
 void NetListener::OnHttpServer(const char* /*request*/, int /*length*/,

@@ -11,6 +11,8 @@
 #include "framework/runtime/loop/listener.h"
 #include "game/core/peers/peer_link.h"
 
+class GameGateManager;
+
 class NetListener : public Talvik::Listener {
   public:
     // How long "quit" waits, after its saves, for the statements the logic database
@@ -67,6 +69,8 @@ class NetListener : public Talvik::Listener {
     // After the saves: no link reconnects any more.
     void EndLinks();
 
+    // Made at the end of start-up; until then no client is a gate's.
+    GameGateManager* gates_ = nullptr;
     PeerLink logicDb_;
     PeerLink log_;
     PeerLink account_;

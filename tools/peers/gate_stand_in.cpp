@@ -24,16 +24,16 @@ bool GateStandIn::SendClientMsg(unsigned int clientId, int fid, int protocol,
     message["fid"] = fid;
     message["protocol"] = protocol;
     message["d"] = d;
-    return SendToServer(kClientMsg, message);
+    return SendFrame(kClientMsg, message);
 }
 
 bool GateStandIn::SendClientLeave(unsigned int clientId) {
     Talvik::Data message;
     message["id"] = clientId;
-    return SendToServer(kClientLeave, message);
+    return SendFrame(kClientLeave, message);
 }
 
-bool GateStandIn::SendToServer(int id, const Talvik::Data& data) {
+bool GateStandIn::SendFrame(int id, const Talvik::Data& data) {
     bool sent = false;
     Call([&] {
         if (LinkIds().empty())

@@ -30,6 +30,9 @@ class GateStandIn : public StandIn {
     bool SendClientMsg(unsigned int clientId, int fid, int protocol, const Talvik::Data& d);
     // A client leaving: {"id"}. false when no link is up.
     bool SendClientLeave(unsigned int clientId);
+    // Any frame, as a gate that misbehaves might send it (a type of its own, an id out of
+    // range). false when no link is up.
+    bool SendFrame(int id, const Talvik::Data& data);
 
     std::vector<GateFrame> Frames();
     // Frames of one id received so far.
@@ -41,8 +44,6 @@ class GateStandIn : public StandIn {
     void OnFrame(int id, Talvik::Data& data, unsigned int link) override;
 
   private:
-    bool SendToServer(int id, const Talvik::Data& data);
-
     std::vector<GateFrame> frames_;  // guarded by the lock
 };
 

@@ -3,7 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "framework/foundation/singleton.h"
+#include "game/core/gate/game_gate_manager.h"
 #include "game/core/player/player.h"
+#include "game/core/player/player_manager.h"
 
 ClassIdCounter* ClassIdCounter::Instance() {
     // Never destroyed before a class id is asked for: it has no destructor to run.
@@ -15,6 +18,14 @@ int Logic::StaticClassId() {
     static const int id = ClassIdCounter::Instance()->Next();
     return id;
 }
+
+namespace {
+
+GameGateManager* Gates() {
+    return Talvik::SSingleton<GameGateManager>::Instance();
+}
+
+}  // namespace
 
 std::string MakeLogicKey(int logic, int64_t playerid, int n) {
     char buffer[100];
@@ -77,3 +88,49 @@ void SocketLogic::DBRead() {}
 void SocketLogic::OnMessage(unsigned /*socketid*/, int /*protocol*/, Talvik::Data& /*d*/) {}
 
 void SocketLogic::OnClientLeave(unsigned /*socketid*/) {}
+
+void PlayerLogic::SendToClient(int protocol, Talvik::Data& d) {
+    const unsigned socketid = owner_->GetSocketID();
+    if (socketid != 0) {
+        Gates()->SendToClient(socketid, GetLogicId(), protocol, &d);
+    }
+}
+
+void ManagerLogic::SendToClient(Player* player, int protocol, Talvik::Data& d) {
+    if (player->IsOnline()) {
+        Gates()->SendToClient(player->GetSocketID(), GetLogicId(), protocol, &d);
+    }
+}
+
+void ManagerLogic::SendToPlayer(int64_t playerid, int protocol, Talvik::Data& d) {
+    if (Player* player = Talvik::SSingleton<PlayerManager>::Instance()->GetPlayer(playerid)) {
+        SendToClient(player, protocol, d);
+    }
+}
+
+void ManagerLogic::SendToAll(int protocol, Talvik::Data& d) {
+    for (const auto& [socketid, player] :
+         Talvik::SSingleton<PlayerManager>::Instance()->GetSocketPlayers()) {
+        Gates()->SendToClient(socketid, GetLogicId(), protocol, &d);
+    }
+}
+
+void ManagerLogic::SendToSet(const std::set<Player*>& players, int protocol, Talvik::Data& d) {
+    for (Player* player : players) {
+        if (player->GetSocketID() != 0) {
+            Gates()->SendToClient(player->GetSocketID(), GetLogicId(), protocol, &d);
+        }
+    }
+}
+
+void ManagerLogic::SendToList(const std::vector<Player*>& players, int protocol, Talvik::Data& d) {
+    for (Player* player : players) {
+        if (player->GetSocketID() != 0) {
+            Gates()->SendToClient(player->GetSocketID(), GetLogicId(), protocol, &d);
+        }
+    }
+}
+
+void SocketLogic::SendToClient(unsigned socketid, int protocol, Talvik::Data& d) {
+    Gates()->SendToClient(socketid, GetLogicId(), protocol, &d);
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/foundation/data.h"
 #include "game/core/logic/class_id.h"
@@ -72,7 +73,9 @@ class PlayerLogic : public Logic {
     template <class T>
     T* GetLogic() const;
 
-    // The module's client send comes with the gate links.
+    // The module's only way to its own client: to the owner's key, fid = this module's
+    // number; nothing when the owner has no connection.
+    void SendToClient(int protocol, Talvik::Data& d);
 
   private:
     Player* const owner_;
@@ -109,7 +112,15 @@ class ManagerLogic : public Logic {
     // As PlayerLogic::MakeKey, for the given player.
     virtual std::string MakeKey(int64_t playerid, int n) const;
 
-    // The manager's client sends come with the gate links.
+    // Each sends with fid = this manager's number. To the player when online.
+    void SendToClient(Player* player, int protocol, Talvik::Data& d);
+    // To the player with that id when it is in memory and online.
+    void SendToPlayer(int64_t playerid, int protocol, Talvik::Data& d);
+    // To every logged-in player, ascending client key.
+    void SendToAll(int protocol, Talvik::Data& d);
+    // To each listed player that has a connection, in the container's order.
+    void SendToSet(const std::set<Player*>& players, int protocol, Talvik::Data& d);
+    void SendToList(const std::vector<Player*>& players, int protocol, Talvik::Data& d);
 };
 
 class SocketLogic : public Logic {
@@ -121,7 +132,8 @@ class SocketLogic : public Logic {
     // A logged-in player's connection ended.
     virtual void OnClientLeave(unsigned socketid);
 
-    // The socket logic's client send comes with the gate links.
+    // To that connection, fid = this logic's number.
+    void SendToClient(unsigned socketid, int protocol, Talvik::Data& d);
 };
 
 // "<logic>_<playerid>_<n>", as both MakeKey operations write it.

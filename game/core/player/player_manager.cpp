@@ -1,6 +1,7 @@
 #include "game/core/player/player_manager.h"
 
 #include "framework/foundation/singleton.h"
+#include "game/core/gate/game_gate_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
@@ -71,4 +72,11 @@ void PlayerManager::HeQu(int from, int to) {
     Talvik::SSingleton<DBInterface>::Instance()->Exec("update Player set quhao=%d where quhao=%d",
                                                       to, from);
     Talvik::SSingleton<MLogicManager>::Instance()->HeQu(from, to);
+}
+
+void PlayerManager::Broadcast(int fid, int protocol, Talvik::Data* d) {
+    GameGateManager* gates = Talvik::SSingleton<GameGateManager>::Instance();
+    for (const auto& [socketid, player] : socketPlayers_) {
+        gates->SendToClient(socketid, fid, protocol, d);
+    }
 }

@@ -58,7 +58,10 @@ class PlayerManager {
     // (in memory or not), then the managers move what they keep per zone.
     void HeQu(int from, int to);
 
-    // The broadcasts come with the gate links.
+    // A push to every logged-in player, ascending client key; d may be null.
+    void Broadcast(int fid, int protocol, Talvik::Data* d);
+    // The same, to the logged-in players whose current zone is quhao.
+    void BroadcastQu(int quhao, int fid, int protocol, Talvik::Data* d);
 
   private:
     IdMap players_;

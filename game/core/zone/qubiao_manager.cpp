@@ -158,7 +158,7 @@ int QubiaoManager::HeQu(int from, int to) {
 }
 
 void QubiaoManager::Broadcast(int type, Talvik::Data& data) {
-    // TODO(gates): GameGateManager sets this seam to its Broadcast when start-up makes it.
+    // The gate manager sets this while it lives; before start-up makes it no gate is up.
     if (broadcast_) {
         broadcast_(type, data);
     }
