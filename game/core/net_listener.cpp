@@ -26,6 +26,7 @@
 #include "game/core/gm/gm.h"
 #include "game/core/load/load_manager.h"
 #include "game/core/load/msg_db_server.h"
+#include "game/core/login/login.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
@@ -149,6 +150,11 @@ bool NetListener::RunStart() {
     }
     // 14. Every gate of the list; from here the zone table's news goes to them too.
     gates_ = Talvik::SSingleton<GameGateManager>::Instance();
+    // A gate gone takes its clients' unanswered logins and loads with it.
+    gates_->AddGateGoneHook([](int index) {
+        Talvik::SSingleton<LoadManager>::Instance()->ForgetGate(index);
+        Talvik::SSingleton<Login>::Instance()->ForgetGate(index);
+    });
     // 15.
     out->Print("服务器启动完毕");
     return true;
@@ -277,7 +283,7 @@ void NetListener::OnClientSVar(int id, Talvik::Data& data, Talvik::Client* clien
             Talvik::Printer()->Print("LogicDBServer待发送语句超过上限,拒绝登录");
             return;
         }
-        // TODO(login): Login::AS_QZ_LOGIN with the payload.
+        Talvik::SSingleton<Login>::Instance()->AS_QZ_LOGIN(data);
         return;
     }
     // Anything else, the log server included, is dropped.

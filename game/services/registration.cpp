@@ -1,5 +1,6 @@
 #include "game/services/registration.h"
 
+#include "game/core/login/login.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
@@ -19,7 +20,9 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
 
 void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
 
-void GameLogicLists::RegisterSocketLogics(SLogicManager& /*registry*/) const {}
+void GameLogicLists::RegisterSocketLogics(SLogicManager& registry) const {
+    registry.Register<Login>();
+}
 
 void InstallGameLogics() {
     static const GameLogicLists lists;

@@ -109,9 +109,11 @@ void AccountStandIn::OnFrame(int id, Talvik::Data& data, unsigned int link) {
             requests_.push_back(data);
         const auto set = answers_.find(key);
         const AccountAnswer chosen = set != answers_.end() ? set->second : AnswerFor(key);
-        answer["code"] = chosen.code;
-        answer["accountid"] = chosen.accountid;
-        answer["yuanshiquhao"] = data["yuanshiquhao"].ToInt();
+        if (chosen.withCode)
+            answer["code"] = chosen.code;
+        if (chosen.withAccount)
+            answer["accountid"] = chosen.accountid;
+        answer["yuanshiquhao"] = chosen.zone != 0 ? chosen.zone : data["yuanshiquhao"].ToInt();
         answer["accounttype"] = chosen.accounttype;
         if (hold_) {
             held_.push_back({link, answer});

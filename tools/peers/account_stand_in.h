@@ -19,6 +19,11 @@ struct AccountAnswer {
     int code = 0;
     int64_t accountid = 0;
     int accounttype = 1;
+    // A faulty account server: a zone other than the request's (0 keeps the request's),
+    // or an answer without its code or its account.
+    int zone = 0;
+    bool withCode = true;
+    bool withAccount = true;
 };
 
 class AccountStandIn : public StandIn {

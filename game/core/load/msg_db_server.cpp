@@ -7,6 +7,7 @@
 #include "game/core/load/load_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
+#include "game/modules/player/base_info.h"
 
 void Msg_DBServer::OnMsg(int id, Talvik::Data& data) {
     switch (id) {
@@ -46,8 +47,14 @@ void Msg_DBServer::DB_QZ_RENAME(Talvik::Data& data) {
                                  playerid);
         return;
     }
-    const Talvik::Data answer = RenameAnswer(data);
-    // TODO(rename): on code 0, BaseInfo::SetName(answer["name"]) on the player's BaseInfo
-    // module; then that module's SendToClient(5, answer) (nothing when offline by then).
-    static_cast<void>(answer);
+    Talvik::Data answer = RenameAnswer(data);
+    BaseInfo* base = player->GetLogic<BaseInfo>();
+    if (base == nullptr) {
+        return;
+    }
+    if (answer["code"].ToInt() == 0) {
+        base->SetName(answer["name"].ToString());
+    }
+    // Nothing goes out when the player is offline by then.
+    base->SendToClient(BaseInfo::kRenameReply, answer);
 }

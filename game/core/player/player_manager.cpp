@@ -80,3 +80,14 @@ void PlayerManager::Broadcast(int fid, int protocol, Talvik::Data* d) {
         gates->SendToClient(socketid, fid, protocol, d);
     }
 }
+
+void PlayerManager::BroadcastQu(int quhao, int fid, int protocol, Talvik::Data* d) {
+    GameGateManager* gates = Talvik::SSingleton<GameGateManager>::Instance();
+    // Only the online players are walked; each one's zone is its base information's.
+    for (const auto& [socketid, player] : socketPlayers_) {
+        const BaseInfo* base = player->GetLogic<BaseInfo>();
+        if (base != nullptr && base->GetQuhao() == quhao) {
+            gates->SendToClient(socketid, fid, protocol, d);
+        }
+    }
+}

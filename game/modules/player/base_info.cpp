@@ -121,8 +121,7 @@ void BaseInfo::C_QZ_RENAME(Talvik::Data& d) {
 }
 
 void BaseInfo::RenameReply(Talvik::Data& d) {
-    // TODO(send): SendToClient(kRenameReply, d);
-    (void)d;
+    SendToClient(kRenameReply, d);
 }
 
 bool BaseInfo::NameTaken(const std::string& name) const {

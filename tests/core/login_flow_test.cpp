@@ -1,0 +1,445 @@
+// A client's login as it happens in production: the server as a child process on the
+// bundled tables and settings and a fresh game database, connected to the stand-ins of
+// its gate, logic database, log and account servers. The test plays the client through
+// the gate stand-in and reads what every peer received.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/foundation/code_page.h"
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
+#include "framework/runtime/db/s_connection.h"
+#include "support/net_peer.h"
+#include "support/process_runner.h"
+#include "support/work_folder.h"
+#include "tools/peers/account_stand_in.h"
+#include "tools/peers/gate_stand_in.h"
+#include "tools/peers/log_stand_in.h"
+#include "tools/peers/logic_db_stand_in.h"
+#include "tools/xlsm_writer/xlsm_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvath_peers::AccountAnswer;
+using korvath_peers::AccountStandIn;
+using korvath_peers::GateFrame;
+using korvath_peers::GateStandIn;
+using korvath_peers::LogicDbStandIn;
+using korvath_peers::LogStandIn;
+using korvath_peers::PeerFrame;
+using korvath_test::ChildProcess;
+using korvath_test::FreePort;
+using korvath_test::ProgramPath;
+using korvath_test::WorkFolder;
+using Talvik::Data;
+
+std::string Shown(const char* gbk) {
+    return Talvik::AnsiToUtf8(gbk);
+}
+
+std::string Text(const Data& d) {
+    return Talvik::SSerialize::ToString(d);
+}
+
+// Polls until the test holds or the seconds have passed: the records it reads are taken
+// under the stand-ins' own locks.
+bool Eventually(const std::function<bool()>& test, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The keys of a table in their order.
+std::vector<std::string> Keys(const Data& d) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < d.GetNum(); ++i) {
+        keys.push_back(d.GetKey(i)->ToString());
+    }
+    return keys;
+}
+
+class LoginFlowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* part : {"Lua", "Lua_Private", "Excel", "XML"}) {
+            fs::copy(fs::path(KORVATH_DATA_DIR) / part, folder_.Path(part),
+                     fs::copy_options::recursive);
+        }
+        fs::copy_file(fs::path(KORVATH_DATA_DIR) / "Korvath.db", folder_.Path("game.db"));
+        Talvik::SConnection db;
+        db.SetOdbcDriver("SQLite3");
+        db.OpenSqlServer("", folder_.Path("game.db").c_str(), "sa", "unused", 2);
+        db.Exec("delete from QuBiao");
+        db.Exec("insert into QuBiao values(5, 'north', 1, 5)");
+        db.Exec("insert into QuBiao values(7, 'south', 1, 7)");
+        db.Close();
+
+        ASSERT_TRUE(gate_.Start(gatePort_));
+        logicDb_.SetDatabase(folder_.Path("game.db"));
+        ASSERT_TRUE(logicDb_.Start(logicDbPort_));
+        ASSERT_TRUE(log_.Start(logPort_));
+        ASSERT_TRUE(account_.Start(accountPort_));
+
+        xlsm_writer::Workbook gates;
+        std::string error;
+        const std::string source =
+            "@sheet\tSheet1\nip\tport\n127.0.0.1\t" + std::to_string(gatePort_) + "\n";
+        ASSERT_TRUE(xlsm_writer::ParseSource(source, &gates, &error)) << error;
+        ASSERT_TRUE(
+            xlsm_writer::WriteWorkbook(gates, folder_.Path("Excel/GameGate_E.xlsm"), &error))
+            << error;
+    }
+
+    void TearDown() override {
+        if (server_) {
+            server_->WriteLine("quit");
+            server_->Wait(60);
+        }
+    }
+
+    // Starts the server and waits for its registration at the gate.
+    void StartServer(const std::string& extra = "") {
+        std::ostringstream lua;
+        lua << "server_dbserver_port = " << logicDbPort_ << "\n"
+            << "server_logserver_port = " << logPort_ << "\n"
+            << "server_accountserver_port = " << accountPort_ << "\n"
+            << "dbserver_dbname = \"" << folder_.Path("game.db") << "\"\n"
+            << "web_korvath_port = " << FreePort() << "\n"
+            << "houtai_port = " << FreePort() << "\n"
+            << extra;
+        folder_.Write("Lua_Private/zz_test.lua", lua.str());
+        const size_t registrations = gate_.Count(0);
+        server_ = std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path());
+        ASSERT_TRUE(server_->WaitForLine(Shown("服务器启动完毕"), 120)) << server_->Output();
+        ASSERT_TRUE(gate_.WaitFrames(0, registrations + 1)) << server_->Output();
+    }
+
+    void StopServer() {
+        server_->WriteLine("quit");
+        const korvath_test::ProcessResult result = server_->Wait(60);
+        EXPECT_TRUE(result.ExitedWith(0)) << result.output;
+        server_.reset();
+    }
+
+    // The client's login request on the gate; the reply of kind 1 when one comes.
+    bool LogIn(unsigned client, const std::string& key, int zone, Data* reply, int seconds = 20) {
+        Data d;
+        d["key"] = key;
+        d["yuanshiquhao"] = zone;
+        const size_t before = RepliesTo(client, 2, 1).size();
+        EXPECT_TRUE(gate_.SendClientMsg(client, 2, 0, d));
+        const bool came =
+            Eventually([&] { return RepliesTo(client, 2, 1).size() > before; }, seconds);
+        if (came && reply != nullptr) {
+            *reply = RepliesTo(client, 2, 1).back();
+        }
+        return came;
+    }
+
+    // The "d" of every reply of message 2 to the client with that fid and kind.
+    std::vector<Data> RepliesTo(unsigned client, int fid, int protocol) {
+        std::vector<Data> replies;
+        for (GateFrame& frame : gate_.Frames()) {
+            if (frame.id == 2 && frame.data["id"].ToUInt() == client &&
+                frame.data["fid"].ToInt() == fid && frame.data["protocol"].ToInt() == protocol) {
+                replies.push_back(frame.data["d"]);
+            }
+        }
+        return replies;
+    }
+
+    // The load requests (message 7) the logic database received, by player id.
+    std::vector<int64_t> Loads() {
+        std::vector<int64_t> ids;
+        for (PeerFrame& frame : logicDb_.Requests()) {
+            if (frame.id == 7) {
+                ids.push_back(frame.data["playerid"].ToNumber());
+            }
+        }
+        return ids;
+    }
+
+    size_t LoadsOf(int64_t playerid) {
+        const std::vector<int64_t> ids = Loads();
+        return static_cast<size_t>(std::count(ids.begin(), ids.end(), playerid));
+    }
+
+    std::vector<std::string> StatementsHolding(const std::string& part) {
+        std::vector<std::string> found;
+        for (const auto& statement : logicDb_.Statements()) {
+            if (statement.sql.find(part) != std::string::npos) {
+                found.push_back(statement.sql);
+            }
+        }
+        return found;
+    }
+
+    // Waits until the server printed the line.
+    bool Printed(const char* gbk) { return server_->WaitForLine(Shown(gbk), 20); }
+
+    WorkFolder folder_;
+    GateStandIn gate_;
+    LogicDbStandIn logicDb_;
+    LogStandIn log_;
+    AccountStandIn account_;
+    int gatePort_ = FreePort();
+    int logicDbPort_ = FreePort();
+    int logPort_ = FreePort();
+    int accountPort_ = FreePort();
+    std::unique_ptr<ChildProcess> server_;
+};
+
+TEST_F(LoginFlowTest, AClientsLife) {
+    StartServer();
+
+    // Refused before the account server: nothing reaches it.
+    Data noKey;
+    noKey["key"] = "";
+    noKey["yuanshiquhao"] = 5;
+    ASSERT_TRUE(gate_.SendClientMsg(1, 2, 0, noKey));
+    EXPECT_TRUE(Printed("Login::C_QZ_LOGIN_QZ 错误1"));
+    Data unknownZone;
+    unknownZone["key"] = "42";
+    unknownZone["yuanshiquhao"] = 6;
+    ASSERT_TRUE(gate_.SendClientMsg(1, 2, 0, unknownZone));
+    EXPECT_TRUE(Printed("Login::C_QZ_LOGIN_QZ 错误2"));
+    EXPECT_TRUE(account_.Requests().empty());
+
+    // Refused by the account server (a key that is no account): no load, no answer.
+    EXPECT_FALSE(LogIn(1, "not-an-account", 5, nullptr, 2));
+    EXPECT_EQ(account_.Answers().size(), 1u);
+    EXPECT_TRUE(Loads().empty());
+
+    // The first login: loaded, not found, created with its row, answered.
+    Data reply;
+    ASSERT_TRUE(LogIn(2, "42", 5, &reply)) << server_->Output();
+    EXPECT_EQ(Loads(), std::vector<int64_t>{42005});
+    const std::string insert =
+        "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
+        "bindgold,at) values(42005,42,5,5,1,100,10000,50,120)";
+    ASSERT_TRUE(Eventually([&] { return !StatementsHolding("insert into Player").empty(); }));
+    EXPECT_EQ(StatementsHolding("insert into Player"), std::vector<std::string>{insert});
+    EXPECT_EQ(Keys(reply), (std::vector<std::string>{"isfirstlogin", "code", "info"}));
+    EXPECT_EQ(reply["isfirstlogin"].ToInt(), 1);
+    EXPECT_EQ(reply["code"].ToInt(), 0);
+    EXPECT_EQ(reply["info"]["playerid"].ToNumber(), 42005);
+    for (const PeerFrame& frame : logicDb_.Requests()) {
+        if (frame.id == 7) {
+            Data copy = frame.data;
+            EXPECT_EQ(Text(copy["table"]),
+                      R"({[5]="HeroTable",[6]="EquipmentTable",[7]="SkillTable",[15]="Mail"})");
+        }
+    }
+
+    // Leave and come back on another connection: in memory, no load, no insert.
+    ASSERT_TRUE(gate_.SendClientLeave(2));
+    ASSERT_TRUE(LogIn(3, "42", 5, &reply)) << server_->Output();
+    EXPECT_EQ(reply["isfirstlogin"].ToInt(), 0);
+    EXPECT_EQ(Loads().size(), 1u);
+    EXPECT_EQ(StatementsHolding("insert into Player").size(), 1u);
+
+    // A free name, quote and all, is checked by the logic database, then kept.
+    Data rename;
+    rename["name"] = "O'Neil";
+    ASSERT_TRUE(gate_.SendClientMsg(3, 4, 4, rename));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(3, 4, 5).empty(); })) << server_->Output();
+    EXPECT_EQ(Text(RepliesTo(3, 4, 5).back()), R"({["code"]=0,["name"]="O'Neil"})");
+    EXPECT_EQ(StatementsHolding("update Player set name"),
+              std::vector<std::string>{"update Player set name='O''Neil' where playerid=42005"});
+
+    // The same account in another zone is another player, who cannot take that name.
+    ASSERT_TRUE(LogIn(4, "42", 7, &reply)) << server_->Output();
+    EXPECT_EQ(reply["info"]["playerid"].ToNumber(), 42007);
+    EXPECT_EQ(reply["isfirstlogin"].ToInt(), 1);
+    ASSERT_TRUE(gate_.SendClientMsg(4, 4, 4, rename));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(4, 4, 5).empty(); })) << server_->Output();
+    EXPECT_EQ(RepliesTo(4, 4, 5).back()["code"].ToInt(), 1);
+    StopServer();
+
+    // Without the preload the login loads the stored player.
+    StartServer("def_korvath_yujiazai = 0\n");
+    const size_t loads = Loads().size();
+    ASSERT_TRUE(LogIn(5, "42", 5, &reply)) << server_->Output();
+    EXPECT_EQ(reply["isfirstlogin"].ToInt(), 0);
+    EXPECT_EQ(Loads().size(), loads + 1);
+    EXPECT_EQ(Loads().back(), 42005);
+    std::vector<PeerFrame> replies = logicDb_.Replies();
+    ASSERT_FALSE(replies.empty());
+    EXPECT_EQ(replies.back().id, 8);
+    EXPECT_EQ(replies.back().data["code"].ToInt(), 0);
+    EXPECT_EQ(replies.back().data["player"]["name"].ToString(), "O'Neil");
+    StopServer();
+
+    // With the preload the player is in memory from the start.
+    StartServer();
+    const size_t preloaded = Loads().size();
+    ASSERT_TRUE(LogIn(6, "42", 5, &reply)) << server_->Output();
+    EXPECT_EQ(reply["isfirstlogin"].ToInt(), 0);
+    EXPECT_EQ(Loads().size(), preloaded);
+}
+
+// The races of a login: each step checks that its connection is still there, and one
+// load serves every login of a player that waits for it.
+TEST_F(LoginFlowTest, Races) {
+    StartServer();
+
+    // The client leaves while the account server decides: nothing is loaded.
+    account_.HoldAnswers(true);
+    Data request;
+    request["key"] = "50";
+    request["yuanshiquhao"] = 5;
+    ASSERT_TRUE(gate_.SendClientMsg(10, 2, 0, request));
+    ASSERT_TRUE(account_.WaitHeld(1));
+    ASSERT_TRUE(gate_.SendClientLeave(10));
+    account_.HoldAnswers(false);
+    account_.ReleaseAnswers();
+    // A later login's answer comes behind it on the same link.
+    Data reply;
+    ASSERT_TRUE(LogIn(11, "51", 5, &reply)) << server_->Output();
+    EXPECT_EQ(Loads(), std::vector<int64_t>{51005});
+
+    // Two connections of one new account before the database answers: one load, one
+    // row; the first is answered as the first login, then taken over by the second.
+    account_.HoldAnswers(true);
+    request["key"] = "52";
+    ASSERT_TRUE(gate_.SendClientMsg(12, 2, 0, request));
+    ASSERT_TRUE(gate_.SendClientMsg(13, 2, 0, request));
+    ASSERT_TRUE(account_.WaitHeld(2));
+    logicDb_.HoldReplies(true);
+    account_.HoldAnswers(false);
+    account_.ReleaseAnswers();
+    ASSERT_TRUE(logicDb_.WaitHeld(1));
+    logicDb_.HoldReplies(false);
+    logicDb_.ReleaseReplies();
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(13, 2, 1).empty(); })) << server_->Output();
+    ASSERT_EQ(RepliesTo(12, 2, 1).size(), 1u);
+    EXPECT_EQ(RepliesTo(12, 2, 1)[0]["isfirstlogin"].ToInt(), 1);
+    EXPECT_EQ(RepliesTo(13, 2, 1)[0]["isfirstlogin"].ToInt(), 0);
+    EXPECT_EQ(LoadsOf(52005), 1u);
+    ASSERT_TRUE(Eventually([&] { return StatementsHolding("values(52005,").size() == 1; }));
+    // The first connection has no player any more: its next request reaches the login.
+    ASSERT_TRUE(gate_.SendClientMsg(12, 2, 2, Data()));
+    EXPECT_TRUE(Eventually([&] { return !RepliesTo(12, 2, 3).empty(); })) << server_->Output();
+
+    // The logic database link drops with a load outstanding: the load is asked again
+    // once the link is back, and the login completes.
+    logicDb_.HoldReplies(true);
+    request["key"] = "53";
+    ASSERT_TRUE(gate_.SendClientMsg(14, 2, 0, request));
+    ASSERT_TRUE(logicDb_.WaitHeld(1));
+    logicDb_.HoldReplies(false);
+    const uint64_t accepted = logicDb_.LinksAccepted();
+    logicDb_.Drop();
+    ASSERT_TRUE(logicDb_.WaitAccepted(accepted + 1, 30));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(14, 2, 1).empty(); }, 30)) << server_->Output();
+    EXPECT_EQ(RepliesTo(14, 2, 1)[0]["isfirstlogin"].ToInt(), 1);
+    EXPECT_EQ(LoadsOf(53005), 2u);
+}
+
+// Answers a login must not trust, each printed and dropped: nothing is loaded or answered.
+TEST_F(LoginFlowTest, UntrustedAnswersLogNobodyIn) {
+    struct Row {
+        const char* name;
+        const char* key;
+        AccountAnswer answer;
+        const char* printed;
+    };
+    AccountAnswer zone1000{0, 60, 1, 1000, true, true};
+    AccountAnswer unknownZone{0, 61, 1, 6, true, true};
+    AccountAnswer noCode{0, 62, 1, 0, false, true};
+    AccountAnswer noAccount{0, 63, 1, 0, true, false};
+    const Row rows[] = {
+        {"zone past 999", "60", zone1000, "Login::AS_QZ_LOGIN 错误,区号1000不存在"},
+        {"zone not in the table", "61", unknownZone, "Login::AS_QZ_LOGIN 错误,区号6不存在"},
+        {"no code", "62", noCode, "Login::AS_QZ_LOGIN 错误,缺少code或accountid"},
+        {"no account", "63", noAccount, "Login::AS_QZ_LOGIN 错误,缺少code或accountid"},
+    };
+    for (const Row& row : rows) {
+        account_.SetAnswer(row.key, row.answer);
+    }
+    StartServer();
+    unsigned client = 30;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(LogIn(++client, row.key, 5, nullptr, 1));
+        EXPECT_TRUE(Printed(row.printed)) << server_->Output();
+    }
+    EXPECT_TRUE(Loads().empty());
+
+    // One connection is one player: a second account answered on a logged-in connection
+    // is refused. (Its request is held until the connection has its player: later
+    // requests of a logged-in connection go to the player, not the login.)
+    account_.HoldAnswers(true);
+    Data first;
+    first["key"] = "64";
+    first["yuanshiquhao"] = 5;
+    Data second = first;
+    second["key"] = "65";
+    ASSERT_TRUE(gate_.SendClientMsg(40, 2, 0, first));
+    ASSERT_TRUE(gate_.SendClientMsg(40, 2, 0, second));
+    ASSERT_TRUE(account_.WaitHeld(2));
+    account_.HoldAnswers(false);
+    account_.ReleaseAnswers();
+    EXPECT_TRUE(Printed("Login::OnPlayerLoaded 错误,连接")) << server_->Output();
+    EXPECT_EQ(RepliesTo(40, 2, 1).size(), 1u);
+    EXPECT_EQ(RepliesTo(40, 2, 1)[0]["info"]["playerid"].ToNumber(), 64005);
+
+    // A load the database could not answer drops the login instead of making a player.
+    logicDb_.FailReplies(1);
+    EXPECT_FALSE(LogIn(41, "66", 5, nullptr, 2));
+    EXPECT_TRUE(Printed("Login::OnLoadFailed 加载玩家66005失败,登录被丢弃")) << server_->Output();
+    EXPECT_TRUE(StatementsHolding("values(66005,").empty());
+}
+
+// A gate link that drops takes its clients' unanswered logins with it: once the gate is
+// back, its new clients may carry the same ids, and a late answer must bind none of them.
+TEST_F(LoginFlowTest, AnswersOutlivingTheirGateLinkBindNobody) {
+    StartServer();
+    account_.HoldAnswers(true);
+    Data request;
+    request["key"] = "70";
+    request["yuanshiquhao"] = 5;
+    ASSERT_TRUE(gate_.SendClientMsg(50, 2, 0, request));
+    ASSERT_TRUE(account_.WaitHeld(1));
+    // The second login's account answer goes through; its load is held.
+    account_.HoldAnswers(false);
+    logicDb_.HoldReplies(true);
+    request["key"] = "71";
+    ASSERT_TRUE(gate_.SendClientMsg(51, 2, 0, request));
+    ASSERT_TRUE(logicDb_.WaitHeld(1));
+
+    gate_.Drop();
+    ASSERT_TRUE(gate_.WaitFrames(0, 2, 30)) << "the server registers again 10 s later";
+    for (const unsigned client : {50u, 51u}) {
+        ASSERT_TRUE(gate_.SendClientMsg(client, 2, 2, Data()));
+        ASSERT_TRUE(Eventually([&] { return !RepliesTo(client, 2, 3).empty(); }));
+    }
+    account_.ReleaseAnswers();
+    EXPECT_TRUE(Printed("Login::AS_QZ_LOGIN 忽略未请求的应答,socketid=16777266"))
+        << server_->Output();
+    logicDb_.HoldReplies(false);
+    logicDb_.ReleaseReplies();
+    // A later login on the same link is answered; the two above never are.
+    Data reply;
+    ASSERT_TRUE(LogIn(52, "72", 5, &reply)) << server_->Output();
+    EXPECT_TRUE(RepliesTo(50, 2, 1).empty());
+    EXPECT_TRUE(RepliesTo(51, 2, 1).empty());
+    EXPECT_TRUE(StatementsHolding("values(71005,").empty());
+}
+
+}  // namespace
