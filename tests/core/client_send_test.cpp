@@ -23,6 +23,7 @@
 #include "game/core/net_listener.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
+#include "game/modules/player/base_info.h"
 #include "support/data_text.h"
 #include "support/excel_table_fixture.h"
 #include "support/net_peer.h"
@@ -199,6 +200,41 @@ TEST_F(ClientSendTest, EachSenderUsesItsOwnNumberAndSkipsPlayersWithoutAConnecti
     expected.insert(expected.end(), viaSet.begin(), viaSet.end());
     expected.insert(expected.end(), {"3 3 8", "2 3 8", "2 2 10"});
     EXPECT_EQ(SentByTest(), expected);
+}
+
+// Players carrying only their base information, which holds their zone.
+class ZoneLists : public korvath_test::TestLogicLists {
+  public:
+    void RegisterPlayerLogics(PLogicManager& registry, Player* player) const override {
+        registry.Register<BaseInfo>(player);
+    }
+};
+
+// A zone's push reaches the online players whose current zone it is, by client key.
+TEST_F(ClientSendTest, AZoneBroadcastReachesOnlyTheOnlinePlayersOfThatZone) {
+    static const ZoneLists lists;
+    korvath_test::TestGame game(&lists);
+    PlayerManager players;
+    struct Row {
+        int64_t playerid;
+        int quhao;
+        unsigned client;  // 0: not logged in
+    };
+    const Row rows[] = {{5001, 5, 3}, {7001, 7, 2}, {5002, 5, 1}, {5003, 5, 0}};
+    for (const Row& row : rows) {
+        auto* player = new Player(row.playerid);
+        player->GetLogic<BaseInfo>()->SetQuhao(row.quhao);
+        players.AddPlayer(player);
+        if (row.client != 0) {
+            player->SetSocketID(base_ + row.client);
+            players.SetSocketPlayer(base_ + row.client, player);
+        }
+    }
+    Data d;
+    d["x"] = 1;
+    players.BroadcastQu(5, 8, 3, &d);
+    players.BroadcastQu(9, 8, 4, &d);
+    EXPECT_EQ(SentByTest(), (Strings{"1 8 3", "3 8 3"}));
 }
 
 }  // namespace
