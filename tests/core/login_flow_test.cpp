@@ -404,6 +404,16 @@ TEST_F(LoginFlowTest, UntrustedAnswersLogNobodyIn) {
     EXPECT_FALSE(LogIn(41, "66", 5, nullptr, 2));
     EXPECT_TRUE(Printed("Login::OnLoadFailed 加载玩家66005失败,登录被丢弃")) << server_->Output();
     EXPECT_TRUE(StatementsHolding("values(66005,").empty());
+
+    // Without the account server a login is dropped with a print, not left hanging.
+    account_.Stop();
+    ASSERT_TRUE(Printed("警报:与AccountServer连接断开")) << server_->Output();
+    Data request;
+    request["key"] = "67";
+    request["yuanshiquhao"] = 5;
+    ASSERT_TRUE(gate_.SendClientMsg(42, 2, 0, request));
+    EXPECT_TRUE(Printed("Login::C_QZ_LOGIN_QZ 未连接AccountServer,登录被丢弃"))
+        << server_->Output();
 }
 
 // A gate link that drops takes its clients' unanswered logins with it: once the gate is
