@@ -27,6 +27,7 @@
 #include "support/data_text.h"
 #include "support/excel_table_fixture.h"
 #include "support/net_peer.h"
+#include "support/queue_pump.h"
 #include "tools/peers/gate_stand_in.h"
 
 namespace {
@@ -99,26 +100,17 @@ class ClientSendTest : public korvath_test::ExcelTableTest {
     static bool Pump(const std::function<bool()>& done) {
         Talvik::MsgSys* queue = Talvik::SSingleton<Talvik::MsgSys>::Instance();
         GameGateManager* gates = Talvik::SSingleton<GameGateManager>::Instance();
-        const uint64_t deadline = Talvik::NetHelper::SteadyMilliseconds() + 20000;
-        for (;;) {
-            for (Talvik::SMsg* msg : queue->TakeAll()) {
+        return korvath_test::PumpQueue(
+            *queue, *queue->Loop(),
+            [gates](Talvik::SMsg* msg) {
                 if (msg->GetType() == Talvik::MSG_CLIENT_CONNECT) {
                     gates->OnConnect(static_cast<Talvik::SClientConnectMsg*>(msg)->client_);
                 } else if (msg->GetType() == Talvik::MSG_CLIENT_SVAR) {
                     auto* frame = static_cast<Talvik::SClientSVarMsg*>(msg);
                     gates->OnRecv(frame->id_, frame->data_, frame->client_);
                 }
-                delete msg;
-            }
-            if (done()) {
-                return true;
-            }
-            const uint64_t now = Talvik::NetHelper::SteadyMilliseconds();
-            if (now >= deadline) {
-                return false;
-            }
-            queue->Loop()->WakeEvent().WaitFor(deadline - now);
-        }
+            },
+            done);
     }
 
     // Every reply the gate received, "<id> <fid> <protocol>".

@@ -25,6 +25,7 @@
 #include "support/excel_table_fixture.h"
 #include "support/net_peer.h"
 #include "support/output_capture.h"
+#include "support/queue_pump.h"
 #include "tools/peers/gate_stand_in.h"
 
 namespace {
@@ -113,21 +114,8 @@ class GameGateTest : public korvath_test::ExcelTableTest {
 
     // Hands the queued link events to the manager until done() holds; false after 20 s.
     bool Pump(const std::function<bool()>& done) {
-        const uint64_t deadline = Talvik::NetHelper::SteadyMilliseconds() + kWaitMilliseconds;
-        for (;;) {
-            for (Talvik::SMsg* msg : queue_.TakeAll()) {
-                Dispatch(msg);
-                delete msg;
-            }
-            if (done()) {
-                return true;
-            }
-            const uint64_t now = Talvik::NetHelper::SteadyMilliseconds();
-            if (now >= deadline) {
-                return false;
-            }
-            loop_.WakeEvent().WaitFor(deadline - now);
-        }
+        return korvath_test::PumpQueue(
+            queue_, loop_, [this](Talvik::SMsg* msg) { Dispatch(msg); }, done, kWaitMilliseconds);
     }
 
     // The game handler's gate slots.
