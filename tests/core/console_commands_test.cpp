@@ -10,7 +10,18 @@
 #include <vector>
 
 #include "framework/foundation/data.h"
+#include "framework/foundation/singleton.h"
+#include "framework/runtime/loaders/excel_manager.h"
+#include "framework/runtime/loaders/lua_sys.h"
+#include "framework/runtime/loaders/xml_manager.h"
+#include "game/config/excel_tables.h"
+#include "game/config/game_gate_e.h"
+#include "game/config/hero_e.h"
+#include "game/config/xml_tables.h"
+#include "game/core/net_listener.h"
 #include "server_fixture.h"
+#include "support/output_capture.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -18,6 +29,7 @@ using korvath_peers::GateFrame;
 using korvath_test::Eventually;
 using korvath_test::Shown;
 using Talvik::Data;
+using Talvik::SSingleton;
 
 class ConsoleCommandsTest : public korvath_test::ServerFixture {
   protected:
@@ -198,6 +210,79 @@ TEST_F(ConsoleCommandsTest, ReloadKeepsWhatFailedToLoad) {
     ASSERT_TRUE(Eventually([&] { return !StatementsHolding("values(81005,").empty(); }));
     EXPECT_NE(StatementsHolding("values(81005,")[0].find("values(81005,81,5,5,1,100,777,50,120)"),
               std::string::npos);
+}
+
+// In the process, where the tables can be seen: a source that fails keeps every table
+// of it as it was, while the sources that loaded take their new contents.
+TEST(ConsoleReloadTest, ASourceThatFailsKeepsItsTablesAndTheOthersReload) {
+    korvath_test::WorkFolder folder(true);  // the loaders read below the working folder
+    for (const char* part : {"Lua", "Lua_Private", "Excel", "XML"}) {
+        std::filesystem::copy(std::filesystem::path(KORVATH_DATA_DIR) / part, folder.Path(part),
+                              std::filesystem::copy_options::recursive);
+    }
+    Talvik::LuaSys* lua = SSingleton<Talvik::LuaSys>::Instance();
+    lua->Init();
+    ASSERT_TRUE(lua->LoadFolder("Lua"));
+    ASSERT_TRUE(lua->LoadFolder("Lua_Private"));
+    RegisterXmlTables(SSingleton<Talvik::XMLManager>::Instance());
+    Talvik::ExcelManager* excel = SSingleton<Talvik::ExcelManager>::Instance();
+    excel->SetPath("Excel/");
+    RegisterExcelTables(excel);
+    const Hero_E* heroes = SSingleton<Hero_E>::Instance();
+    ASSERT_FALSE(heroes->GetMap().empty());
+    const size_t heroCount = heroes->GetMap().size();
+    const auto* firstHero = heroes->GetMap().begin()->second.get();
+    const size_t gateCount = SSingleton<GameGate_E>::Instance()->GetList().size();
+    NetListener listener;
+    std::vector<std::string> none;
+
+    folder.Write("Lua_Private/zzz_reload.lua", "def_active_gold = 999\n");
+    folder.Write("Excel/Hero_E.xlsm", "not a workbook");
+    folder.Write("Excel/GameGate_E.xlsm", "not a workbook either");
+    {
+        korvath_test::OutputCapture capture;
+        listener.CmdReload(none);
+        const std::vector<std::string> lines = capture.ConsoleLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "重新加载失败,失败的部分保留原有内容");
+        EXPECT_NE(capture.ConsoleText().find("GameGate_E.xlsm读取失败"), std::string::npos)
+            << capture.ConsoleText();
+    }
+    EXPECT_EQ(heroes->GetMap().size(), heroCount);
+    EXPECT_EQ(heroes->GetMap().begin()->second.get(), firstHero) << "the very same rows";
+    EXPECT_EQ(SSingleton<GameGate_E>::Instance()->GetList().size(), gateCount);
+    EXPECT_EQ(lua->GetGlobal("def_active_gold").ToInt(), 999);
+
+    // Scripts without a setting the game reads: refused, the settings in use stay.
+    folder.Write("Lua_Private/zzz_reload.lua", "def_active_gold = nil\ndef_at_max = 1\n");
+    std::filesystem::copy_file(std::filesystem::path(KORVATH_DATA_DIR) / "Excel/Hero_E.xlsm",
+                               folder.Path("Excel/Hero_E.xlsm"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(std::filesystem::path(KORVATH_DATA_DIR) / "Excel/GameGate_E.xlsm",
+                               folder.Path("Excel/GameGate_E.xlsm"),
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        korvath_test::OutputCapture capture;
+        listener.CmdReload(none);
+        EXPECT_EQ(capture.ConsoleLines(),
+                  (std::vector<std::string>{"缺少设置def_active_gold(应为数字)",
+                                            "Lua未重新加载,保留原有设置",
+                                            "重新加载失败,失败的部分保留原有内容"}));
+    }
+    EXPECT_EQ(lua->GetGlobal("def_active_gold").ToInt(), 999);
+    EXPECT_NE(lua->GetGlobal("def_at_max").ToInt(), 1);
+    // The workbooks did load this time: new rows.
+    EXPECT_EQ(heroes->GetMap().size(), heroCount);
+    EXPECT_NE(heroes->GetMap().begin()->second.get(), firstHero);
+
+    folder.Write("Lua_Private/zzz_reload.lua", "def_at_max = 1\n");
+    {
+        korvath_test::OutputCapture capture;
+        listener.CmdReload(none);
+        EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{"完毕"});
+    }
+    EXPECT_EQ(lua->GetGlobal("def_at_max").ToInt(), 1);
+    EXPECT_EQ(lua->GetGlobal("def_active_gold").ToInt(), 100);
 }
 
 }  // namespace
