@@ -74,6 +74,7 @@ TEST_F(ConsoleCommandsTest, AnswersWithoutEffects) {
         {"addskill 999 1", "此玩家未登录"},
         {"usehero 999 1 1", "此玩家未登录"},
         {"ol", "在线:0"},
+        {"gg", "完毕"},
         {"addgm admin1", "参数个数错误,应输入2个参数"},
         {"test now", "参数个数错误,应输入0个参数"},
         {"addqu 8 east", "参数个数错误,应输入3个参数"},
