@@ -101,7 +101,8 @@ bool NetListener::RunStart() {
         out->Print("服务器启动失败");
         return false;
     }
-    // 2. TODO(console): the game's console commands, "test" to "addexp", register here.
+    // 2.
+    RegisterCommands();
     // 3. The XML tables.
     RegisterXmlTables(Talvik::SSingleton<Talvik::XMLManager>::Instance());
     // 4.

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/runtime/loop/listener.h"
 #include "game/core/peers/peer_link.h"
 
 class GameGateManager;
+class Player;
 
 class NetListener : public Talvik::Listener {
   public:
@@ -52,6 +54,23 @@ class NetListener : public Talvik::Listener {
                            int length) override;
     void OnThreadFunError(int funId, int callerId, Talvik::Data userData, int error) override;
 
+    // The game's console commands, registered at start-up; each runs on the main thread
+    // with the argument words the console counted.
+    void RegisterCommands();
+    void CmdTest(std::vector<std::string>& words);
+    void CmdReload(std::vector<std::string>& words);
+    void CmdAddGM(std::vector<std::string>& words);
+    void CmdOl(std::vector<std::string>& words);
+    void CmdGg(std::vector<std::string>& words);
+    void CmdAddQu(std::vector<std::string>& words);
+    void CmdHeQu(std::vector<std::string>& words);
+    void CmdSetXsbz(std::vector<std::string>& words);
+    void CmdAddHero(std::vector<std::string>& words);
+    void CmdAddZhuangBei(std::vector<std::string>& words);
+    void CmdAddSkill(std::vector<std::string>& words);
+    void CmdUseHero(std::vector<std::string>& words);
+    void CmdAddExp(std::vector<std::string>& words);
+
     // Start-up went through to its last step.
     bool Started() const { return started_; }
 
@@ -61,6 +80,9 @@ class NetListener : public Talvik::Listener {
                      const char* connecting, const char* failed, const char* connected);
     // Steps 8 to 10: the direct database connection and the reads over it.
     bool ReadDatabase();
+    // The player of the command's first word, or null after printing that it is not in
+    // memory.
+    Player* CommandPlayer(const std::vector<std::string>& words);
     // Peer link of a client, or null.
     PeerLink* LinkOf(Talvik::Client* client);
     // "quit": the statements still held and the link's output, until sent or the time

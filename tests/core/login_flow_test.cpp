@@ -4,205 +4,23 @@
 // the gate stand-in and reads what every peer received.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "framework/foundation/code_page.h"
 #include "framework/foundation/data.h"
-#include "framework/foundation/serialize.h"
-#include "framework/runtime/db/s_connection.h"
-#include "support/net_peer.h"
-#include "support/process_runner.h"
-#include "support/work_folder.h"
-#include "tools/peers/account_stand_in.h"
-#include "tools/peers/gate_stand_in.h"
-#include "tools/peers/log_stand_in.h"
-#include "tools/peers/logic_db_stand_in.h"
-#include "tools/xlsm_writer/xlsm_writer.h"
+#include "server_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using korvath_peers::AccountAnswer;
-using korvath_peers::AccountStandIn;
-using korvath_peers::GateFrame;
-using korvath_peers::GateStandIn;
-using korvath_peers::LogicDbStandIn;
-using korvath_peers::LogStandIn;
 using korvath_peers::PeerFrame;
-using korvath_test::ChildProcess;
-using korvath_test::FreePort;
-using korvath_test::ProgramPath;
-using korvath_test::WorkFolder;
+using korvath_test::Eventually;
+using korvath_test::Keys;
+using korvath_test::Text;
 using Talvik::Data;
 
-std::string Shown(const char* gbk) {
-    return Talvik::AnsiToUtf8(gbk);
-}
-
-std::string Text(const Data& d) {
-    return Talvik::SSerialize::ToString(d);
-}
-
-// Polls until the test holds or the seconds have passed: the records it reads are taken
-// under the stand-ins' own locks.
-bool Eventually(const std::function<bool()>& test, int seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!test()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// The keys of a table in their order.
-std::vector<std::string> Keys(const Data& d) {
-    std::vector<std::string> keys;
-    for (int i = 0; i < d.GetNum(); ++i) {
-        keys.push_back(d.GetKey(i)->ToString());
-    }
-    return keys;
-}
-
-class LoginFlowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        for (const char* part : {"Lua", "Lua_Private", "Excel", "XML"}) {
-            fs::copy(fs::path(KORVATH_DATA_DIR) / part, folder_.Path(part),
-                     fs::copy_options::recursive);
-        }
-        fs::copy_file(fs::path(KORVATH_DATA_DIR) / "Korvath.db", folder_.Path("game.db"));
-        Talvik::SConnection db;
-        db.SetOdbcDriver("SQLite3");
-        db.OpenSqlServer("", folder_.Path("game.db").c_str(), "sa", "unused", 2);
-        db.Exec("delete from QuBiao");
-        db.Exec("insert into QuBiao values(5, 'north', 1, 5)");
-        db.Exec("insert into QuBiao values(7, 'south', 1, 7)");
-        db.Close();
-
-        ASSERT_TRUE(gate_.Start(gatePort_));
-        logicDb_.SetDatabase(folder_.Path("game.db"));
-        ASSERT_TRUE(logicDb_.Start(logicDbPort_));
-        ASSERT_TRUE(log_.Start(logPort_));
-        ASSERT_TRUE(account_.Start(accountPort_));
-
-        xlsm_writer::Workbook gates;
-        std::string error;
-        const std::string source =
-            "@sheet\tSheet1\nip\tport\n127.0.0.1\t" + std::to_string(gatePort_) + "\n";
-        ASSERT_TRUE(xlsm_writer::ParseSource(source, &gates, &error)) << error;
-        ASSERT_TRUE(
-            xlsm_writer::WriteWorkbook(gates, folder_.Path("Excel/GameGate_E.xlsm"), &error))
-            << error;
-    }
-
-    void TearDown() override {
-        if (server_) {
-            server_->WriteLine("quit");
-            server_->Wait(60);
-        }
-    }
-
-    // Starts the server and waits for its registration at the gate.
-    void StartServer(const std::string& extra = "") {
-        std::ostringstream lua;
-        lua << "server_dbserver_port = " << logicDbPort_ << "\n"
-            << "server_logserver_port = " << logPort_ << "\n"
-            << "server_accountserver_port = " << accountPort_ << "\n"
-            << "dbserver_dbname = \"" << folder_.Path("game.db") << "\"\n"
-            << "web_korvath_port = " << FreePort() << "\n"
-            << "houtai_port = " << FreePort() << "\n"
-            << extra;
-        folder_.Write("Lua_Private/zz_test.lua", lua.str());
-        const size_t registrations = gate_.Count(0);
-        server_ = std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path());
-        ASSERT_TRUE(server_->WaitForLine(Shown("服务器启动完毕"), 120)) << server_->Output();
-        ASSERT_TRUE(gate_.WaitFrames(0, registrations + 1)) << server_->Output();
-    }
-
-    void StopServer() {
-        server_->WriteLine("quit");
-        const korvath_test::ProcessResult result = server_->Wait(60);
-        EXPECT_TRUE(result.ExitedWith(0)) << result.output;
-        server_.reset();
-    }
-
-    // The client's login request on the gate; the reply of kind 1 when one comes.
-    bool LogIn(unsigned client, const std::string& key, int zone, Data* reply, int seconds = 20) {
-        Data d;
-        d["key"] = key;
-        d["yuanshiquhao"] = zone;
-        const size_t before = RepliesTo(client, 2, 1).size();
-        EXPECT_TRUE(gate_.SendClientMsg(client, 2, 0, d));
-        const bool came =
-            Eventually([&] { return RepliesTo(client, 2, 1).size() > before; }, seconds);
-        if (came && reply != nullptr) {
-            *reply = RepliesTo(client, 2, 1).back();
-        }
-        return came;
-    }
-
-    // The "d" of every reply of message 2 to the client with that fid and kind.
-    std::vector<Data> RepliesTo(unsigned client, int fid, int protocol) {
-        std::vector<Data> replies;
-        for (GateFrame& frame : gate_.Frames()) {
-            if (frame.id == 2 && frame.data["id"].ToUInt() == client &&
-                frame.data["fid"].ToInt() == fid && frame.data["protocol"].ToInt() == protocol) {
-                replies.push_back(frame.data["d"]);
-            }
-        }
-        return replies;
-    }
-
-    // The load requests (message 7) the logic database received, by player id.
-    std::vector<int64_t> Loads() {
-        std::vector<int64_t> ids;
-        for (PeerFrame& frame : logicDb_.Requests()) {
-            if (frame.id == 7) {
-                ids.push_back(frame.data["playerid"].ToNumber());
-            }
-        }
-        return ids;
-    }
-
-    size_t LoadsOf(int64_t playerid) {
-        const std::vector<int64_t> ids = Loads();
-        return static_cast<size_t>(std::count(ids.begin(), ids.end(), playerid));
-    }
-
-    std::vector<std::string> StatementsHolding(const std::string& part) {
-        std::vector<std::string> found;
-        for (const auto& statement : logicDb_.Statements()) {
-            if (statement.sql.find(part) != std::string::npos) {
-                found.push_back(statement.sql);
-            }
-        }
-        return found;
-    }
-
-    // Waits until the server printed the line.
-    bool Printed(const char* gbk) { return server_->WaitForLine(Shown(gbk), 20); }
-
-    WorkFolder folder_;
-    GateStandIn gate_;
-    LogicDbStandIn logicDb_;
-    LogStandIn log_;
-    AccountStandIn account_;
-    int gatePort_ = FreePort();
-    int logicDbPort_ = FreePort();
-    int logPort_ = FreePort();
-    int accountPort_ = FreePort();
-    std::unique_ptr<ChildProcess> server_;
-};
+class LoginFlowTest : public korvath_test::ServerFixture {};
 
 TEST_F(LoginFlowTest, AClientsLife) {
     StartServer();

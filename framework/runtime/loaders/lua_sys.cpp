@@ -124,6 +124,10 @@ bool LuaSys::LoadFolderByFullPath(const char* path) {
 }
 
 bool LuaSys::Reload() {
+    return Reload(nullptr);
+}
+
+bool LuaSys::Reload(const std::function<bool(LuaSys& fresh)>& accept) {
     // Everything runs in a state of its own; the current one serves every read until
     // the new one is complete.
     LuaSys fresh;
@@ -155,6 +159,9 @@ bool LuaSys::Reload() {
     }
     for (const auto& [name, function] : functions_) {
         fresh.Register(name.c_str(), function);
+    }
+    if (accept && !accept(fresh)) {
+        return false;
     }
     SwapWith(fresh);  // fresh now holds the old state and closes it if it is ours
     return true;

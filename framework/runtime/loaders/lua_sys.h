@@ -7,6 +7,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,6 +46,10 @@ class LuaSys {
     // functions there. The new state replaces the current one only when everything ran;
     // otherwise the failure is printed, the current state stays and the result is false.
     bool Reload();
+    // The same, with a test of the new state after everything ran and before it replaces
+    // the current one: when accept returns false the current state stays and the result
+    // is false (accept prints why).
+    bool Reload(const std::function<bool(LuaSys& fresh)>& accept);
 
     // Sets the global name to the function and remembers it; a name already registered
     // is printed and keeps its first function. A C++ exception thrown by the function

@@ -384,6 +384,30 @@ TEST_F(LuaSysTest, FailedReloadOfAFileKeepsTheOldState) {
     EXPECT_EQ(lua_.GetGlobal("single").ToInt(), 1);
 }
 
+TEST_F(LuaSysTest, ReloadRefusedByItsTestKeepsTheOldState) {
+    Write("Lua/a.lua", "def_at_max = 100");
+    ASSERT_TRUE(lua_.LoadFolder("Lua"));
+    lua_State* before = lua_.State();
+
+    // The test sees the new state whole, before it replaces the current one.
+    Write("Lua/a.lua", "def_at_max = 200");
+    int seen = 0;
+    EXPECT_FALSE(lua_.Reload([&](LuaSys& fresh) {
+        seen = fresh.GetGlobal("def_at_max").ToInt();
+        return false;
+    }));
+    EXPECT_EQ(seen, 200);
+    EXPECT_EQ(lua_.State(), before);
+    EXPECT_EQ(lua_.GetGlobal("def_at_max").ToInt(), 100);
+
+    EXPECT_TRUE(lua_.Reload([](LuaSys&) { return true; }));
+    EXPECT_EQ(lua_.GetGlobal("def_at_max").ToInt(), 200);
+    // The lists went with the new state: a later reload still finds the folder.
+    Write("Lua/a.lua", "def_at_max = 300");
+    EXPECT_TRUE(lua_.Reload());
+    EXPECT_EQ(lua_.GetGlobal("def_at_max").ToInt(), 300);
+}
+
 TEST_F(LuaSysTest, RegisteredFunctionsRaiseLuaErrorsInsteadOfThrowingThroughLua) {
     lua_.Register("throw", Throw);
     lua_.Register("throw_int", ThrowInt);
