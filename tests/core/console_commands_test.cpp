@@ -48,14 +48,18 @@ class ConsoleCommandsTest : public korvath_test::ServerFixture {
         return all;
     }
 
-    // Whether every statement holding the text ran on the database.
+    // Waits until every statement holding the text ran on the database: the stand-in
+    // records a statement as it arrives and marks it once it has run. False when one has
+    // not run after 20 s (it failed).
     bool AllRan(const std::string& part) {
-        for (const auto& statement : logicDb_.Statements()) {
-            if (statement.sql.find(part) != std::string::npos && !statement.ok) {
-                return false;
+        return Eventually([&] {
+            for (const auto& statement : logicDb_.Statements()) {
+                if (statement.sql.find(part) != std::string::npos && !statement.ok) {
+                    return false;
+                }
             }
-        }
-        return true;
+            return true;
+        });
     }
 };
 
@@ -89,7 +93,7 @@ TEST_F(ConsoleCommandsTest, AnswersWithoutEffects) {
     ASSERT_TRUE(Printed("完毕"));
     EXPECT_TRUE(StatementsHolding("QuBiao").empty());
     EXPECT_TRUE(StatementsHolding("update Player").empty());
-    EXPECT_EQ(StatementsHolding("insert into GM").size(), 1u);
+    EXPECT_TRUE(Eventually([&] { return StatementsHolding("insert into GM").size() == 1u; }));
 }
 
 TEST_F(ConsoleCommandsTest, ZonesAreAddedFlaggedAndMerged) {
