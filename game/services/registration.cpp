@@ -7,6 +7,7 @@
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/gold.h"
+#include "game/modules/player/material.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
 // order whatever the order here. The modules, managers and the login add themselves here
@@ -16,6 +17,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<BaseInfo>(player);
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
+    registry.Register<Material>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
