@@ -129,7 +129,10 @@ void BaseInfo::Save() {
     Player* player = GetPlayer();
     const Level* level = player->GetLogic<Level>();
     const Gold* gold = player->GetLogic<Gold>();
-    const AT* at = player->GetLogic<AT>();
+    AT* at = player->GetLogic<AT>();
+    // Regeneration that is due is applied (and saved) first, so the points written here
+    // are the current ones.
+    at->GetAT();
     Db()->ExecKey(
         MakeKey(0).c_str(), 0,
         "update Player set level=%d,exp=%d,gold=%d,silver=%d,bindgold=%d,at=%d,attime=%" PRId64

@@ -55,7 +55,8 @@ class ModuleTest : public ::testing::Test {
         Lua()->Close();
     }
 
-    // The bundled values, apart from the money and the cap, so a test sees them used.
+    // The bundled values, apart from the money and the cap, so a test sees them used, and
+    // no regeneration of action points, so that no clock starts in other modules' saves.
     static const char* Settings() {
         return R"(
 def_nameminlength = 2
@@ -64,6 +65,7 @@ def_active_gold = 7
 def_active_silver = 8000
 def_active_bindgold = 9
 def_at_max = 33
+def_at_minute = 0
 )";
     }
 
