@@ -7,6 +7,7 @@
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/gold.h"
+#include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
@@ -15,6 +16,7 @@
 
 void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
     registry.Register<BaseInfo>(player);
+    registry.Register<Level>(player);
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
     registry.Register<Material>(player);

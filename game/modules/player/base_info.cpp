@@ -1,6 +1,9 @@
 #include "game/modules/player/base_info.h"
 
+#include <algorithm>
 #include <cinttypes>
+#include <climits>
+#include <cstdint>
 
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
@@ -11,12 +14,20 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
+#include "game/modules/player/at.h"
+#include "game/modules/player/gold.h"
+#include "game/modules/player/level.h"
 #include "game/modules/player/player_row.h"
 
 namespace {
 
 DBInterface* Db() {
     return Talvik::SSingleton<DBInterface>::Instance();
+}
+
+// value + n, never below 0; in 64 bits so that a large grant cannot wrap to a negative.
+int AddClamped(int value, int n) {
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(value) + n, 0, INT_MAX));
 }
 
 }  // namespace
@@ -96,6 +107,38 @@ void BaseInfo::SetName(const std::string& name) {
     name_ = name;
     Db()->Exec("update Player set name=%s where playerid=%" PRId64, Talvik::QuoteSql(name).c_str(),
                GetPlayerID());
+}
+
+void BaseInfo::SetForbid(bool forbid) {
+    isforbid_ = forbid;
+    Db()->Exec("update Player set isforbid=%d where playerid=%" PRId64, forbid ? 1 : 0,
+               GetPlayerID());
+}
+
+void BaseInfo::AddPower(int n) {
+    power_ = AddClamped(power_, n);
+    Save();
+}
+
+void BaseInfo::AddDex(int n) {
+    dex_ = AddClamped(dex_, n);
+    Save();
+}
+
+void BaseInfo::Save() {
+    Player* player = GetPlayer();
+    const Level* level = player->GetLogic<Level>();
+    const Gold* gold = player->GetLogic<Gold>();
+    AT* at = player->GetLogic<AT>();
+    // Regeneration that is due is applied (and saved) first, so the points written here
+    // are the current ones.
+    at->GetAT();
+    Db()->ExecKey(
+        MakeKey(0).c_str(), 0,
+        "update Player set level=%d,exp=%d,gold=%d,silver=%d,bindgold=%d,at=%d,attime=%" PRId64
+        ",power=%d,dex=%d where playerid=%" PRId64,
+        level->GetLevel(), level->GetExp(), gold->GetGold(), gold->GetSilver(), gold->GetBindgold(),
+        at->GetStoredAT(), at->GetATTime(), power_, dex_, GetPlayerID());
 }
 
 void BaseInfo::C_QZ_RENAME(Talvik::Data& d) {

@@ -43,6 +43,15 @@ class BaseInfo : public PlayerLogic {
 
     // Stores the name and saves it (the logic database server accepted the rename).
     void SetName(const std::string& name);
+    // Bars or frees the player and saves the flag.
+    void SetForbid(bool forbid);
+    // Power and dex never go below 0; a sum past the int range stops at its end. Each
+    // saves the common row.
+    void AddPower(int n);
+    void AddDex(int n);
+    // The one statement of the Player-row values that several modules share: level and
+    // exp, the money, the action points and their clock, power and dex.
+    void Save();
 
     int64_t GetAccountId() const { return accountid_; }
     void SetAccountId(int64_t accountid) { accountid_ = accountid; }

@@ -1,13 +1,24 @@
 #include "game/modules/player/gold.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/player/player.h"
+#include "game/modules/player/base_info.h"
 #include "game/modules/player/player_row.h"
 
 namespace {
 
 int Setting(const char* name) {
     return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
+}
+
+// In 64 bits and held to the int range: a grant past INT_MAX must not turn into a debt.
+int Add(int value, int n) {
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(value) + n, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -30,4 +41,32 @@ Talvik::Data Gold::GetData() {
     d["silver"] = silver_;
     d["bindgold"] = bindgold_;
     return d;
+}
+
+void Gold::AddGold(int n) {
+    gold_ = Add(gold_, n);
+    Save();
+    Push(kGoldChanged, "gold", gold_);
+}
+
+void Gold::AddSilver(int n) {
+    silver_ = Add(silver_, n);
+    Save();
+    Push(kSilverChanged, "silver", silver_);
+}
+
+void Gold::AddBindgold(int n) {
+    bindgold_ = Add(bindgold_, n);
+    Save();
+    Push(kBindgoldChanged, "bindgold", bindgold_);
+}
+
+void Gold::Save() {
+    GetPlayer()->GetLogic<BaseInfo>()->Save();
+}
+
+void Gold::Push(int protocol, const char* key, int value) {
+    Talvik::Data d;
+    d[key] = value;
+    SendToClient(protocol, d);
 }

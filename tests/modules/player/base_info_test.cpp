@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -273,6 +274,69 @@ TEST_F(BaseInfoTest, OtherKindsAreIgnored) {
         player.OnMessage(4, kind, request);
         EXPECT_EQ(Talvik::SSerialize::ToString(request), R"({["name"]="Free"})");
         EXPECT_TRUE(Messages().empty());
+    }
+}
+
+TEST_F(BaseInfoTest, SaveWritesTheSharedValuesOfEveryModuleUnderItsKey) {
+    Player player(42301);
+    Data data;
+    data["player"] =
+        Row(R"(["level"]=12,["exp"]=340,["gold"]=-200,["silver"]=5,["bindgold"]=2147483647,)"
+            R"(["at"]=33,["attime"]=0,["power"]=30,["dex"]=12)");
+    player.DBRead(data);
+    Info(player)->Save();
+    ExpectMessages(
+        {RowSaved("level=12,exp=340,gold=-200,silver=5,bindgold=2147483647,at=33,"
+                  "attime=0,power=30,dex=12")});
+}
+
+TEST_F(BaseInfoTest, SetForbidStoresAndSavesTheFlag) {
+    Player player(42301);
+    Info(player)->SetForbid(true);
+    EXPECT_TRUE(Info(player)->IsForbid());
+    EXPECT_EQ(Sent(), Strings{"update Player set isforbid=1 where playerid=42301"});
+    Info(player)->SetForbid(false);
+    EXPECT_FALSE(Info(player)->IsForbid());
+    EXPECT_EQ(Sent(), Strings{"update Player set isforbid=0 where playerid=42301"});
+}
+
+TEST_F(BaseInfoTest, PowerAndDexStayBetweenZeroAndTheIntRangeAndSaveOnce) {
+    struct Case {
+        const char* name;
+        int before;
+        int n;
+        int after;
+    };
+    const Case cases[] = {
+        {"a gain", 30, 20, 50},
+        {"a spend", 30, -20, 10},
+        {"below zero", 30, -50, 0},
+        {"nothing", 30, 0, 30},
+        {"past the int range", INT_MAX - 1, 10, INT_MAX},
+        {"the least int", 5, INT_MIN, 0},
+    };
+    for (const bool power : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(power ? "power " : "dex ") + c.name);
+            Player player(42301);
+            Data data;
+            const std::string before = std::to_string(c.before);
+            data["player"] = Row(("[\"power\"]=" + before + ",[\"dex\"]=" + before).c_str());
+            player.DBRead(data);
+            if (power) {
+                Info(player)->AddPower(c.n);
+            } else {
+                Info(player)->AddDex(c.n);
+            }
+            const int changed = power ? Info(player)->GetPower() : Info(player)->GetDex();
+            EXPECT_EQ(changed, c.after);
+            const std::string p = std::to_string(power ? c.after : c.before);
+            const std::string d = std::to_string(power ? c.before : c.after);
+            ExpectMessages(
+                {RowSaved("level=0,exp=0,gold=0,silver=0,bindgold=0,at=0,attime=0,"
+                          "power=" +
+                          p + ",dex=" + d)});
+        }
     }
 }
 

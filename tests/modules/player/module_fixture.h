@@ -55,7 +55,8 @@ class ModuleTest : public ::testing::Test {
         Lua()->Close();
     }
 
-    // The bundled values, apart from the money and the cap, so a test sees them used.
+    // The bundled values, apart from the money and the cap, so a test sees them used, and
+    // no regeneration of action points, so that no clock starts in other modules' saves.
     static const char* Settings() {
         return R"(
 def_nameminlength = 2
@@ -64,6 +65,7 @@ def_active_gold = 7
 def_active_silver = 8000
 def_active_bindgold = 9
 def_at_max = 33
+def_at_minute = 0
 )";
     }
 
@@ -89,6 +91,23 @@ def_at_max = 33
             out.push_back(BacklogEntryText(entry));
         }
         return out;
+    }
+
+    // The common save of player 42301's shared Player-row values ("level=1,exp=0,..."),
+    // as the logic database server receives it.
+    static Message RowSaved(const std::string& values) {
+        const std::string sql = "update Player set " + values + " where playerid=42301";
+        return {DBInterface::QZ_DB_SQL_KEY,
+                Talvik::SSerialize::ToString(DBInterface::KeyMessage("4_42301_0", 0, sql.c_str()))};
+    }
+    // The messages sent since the last call are these, in order.
+    static void ExpectMessages(const std::vector<Message>& expected) {
+        const std::vector<Message> sent = Messages();
+        ASSERT_EQ(sent.size(), expected.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            EXPECT_EQ(sent[i].id, expected[i].id) << i;
+            EXPECT_EQ(sent[i].data, expected[i].data) << i;
+        }
     }
 
   private:
