@@ -121,6 +121,10 @@ void GameGateManager::OnRecv(int type, Talvik::Data& data, Talvik::Client* clien
 }
 
 void GameGateManager::SendToClient(unsigned key, int fid, int protocol, Talvik::Data* d) {
+    if (sendSink_) {
+        sendSink_(key, fid, protocol, d);
+        return;
+    }
     GameGate* gate = GetGate(static_cast<int>(key >> 24));
     if (gate == nullptr) {
         Talvik::Printer()->Print("GameGateManager::SendToClient 错误1,协议号%d", protocol);

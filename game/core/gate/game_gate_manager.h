@@ -43,6 +43,11 @@ class GameGateManager {
 
     // Every reply and push to a client goes through here.
     void SendToClient(unsigned key, int fid, int protocol, Talvik::Data* d);
+    // While set, every reply and push goes to the sink instead of a gate, in the order it
+    // is made (tests that record what a player's modules send). Null restores the gates.
+    using SendSink =
+        std::function<void(unsigned key, int fid, int protocol, const Talvik::Data* d)>;
+    void SetSendSinkForTest(SendSink sink) { sendSink_ = std::move(sink); }
     // One message to every gate that is up, in index order.
     void Broadcast(int type, Talvik::Data& data);
     // The key's gate exists and holds the key.
@@ -72,5 +77,6 @@ class GameGateManager {
     std::shared_ptr<GameGateManager*> self_ = std::make_shared<GameGateManager*>(this);
     std::map<int, std::unique_ptr<GameGate>> gates_;
     std::map<int, GateGoneHook> hooks_;
+    SendSink sendSink_;
     int nextHookId_ = 1;
 };

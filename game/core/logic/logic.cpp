@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "game/core/gate/game_gate_manager.h"
 #include "game/core/player/player.h"
@@ -34,6 +35,13 @@ std::string MakeLogicKey(int logic, int64_t playerid, int n) {
 }
 
 void PlayerLogic::DBRead(Talvik::Data& /*d*/) {}
+
+void PlayerLogic::FailLoad(const char* table, int64_t row, const char* column) {
+    Talvik::Printer()->Print("玩家数据无法读取,playerid=%" PRId64 ",table=%s,row=%" PRId64
+                             ",column=%s",
+                             GetPlayerID(), table, row, column);
+    owner_->MarkLoadFailed();
+}
 
 std::string PlayerLogic::MakeKey(int n) const {
     return MakeLogicKey(GetLogicId(), GetPlayerID(), n);

@@ -77,6 +77,13 @@ class PlayerLogic : public Logic {
     // number; nothing when the owner has no connection.
     void SendToClient(int protocol, Talvik::Data& d);
 
+  protected:
+    // From DBRead: a stored value does not read back. Prints the line naming the player,
+    // the table, the row (the player id for the Player row, the row's id for a table
+    // logic) and the column, and marks the owner's load as failed, so that the player is
+    // never kept and nothing is written over what is stored.
+    void FailLoad(const char* table, int64_t row, const char* column);
+
   private:
     Player* const owner_;
 };

@@ -20,6 +20,10 @@ class Player {
 
     // Every module reads its part of the loaded player data.
     void DBRead(Talvik::Data& data);
+    // Some stored value did not read back during DBRead (printed by the module): the
+    // player must not be kept.
+    bool LoadFailed() const { return loadFailed_; }
+    void MarkLoadFailed() { loadFailed_ = true; }
     // The server-wide manager numbered fid takes the message, else the player's own
     // module; false when neither exists.
     bool OnMessage(int fid, int protocol, Talvik::Data& d);
@@ -54,6 +58,7 @@ class Player {
     int64_t playerid_;
     unsigned socketid_ = 0;
     int state_ = 0;
+    bool loadFailed_ = false;
     std::unique_ptr<PLogicManager> modules_;
 };
 
