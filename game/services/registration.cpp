@@ -6,9 +6,12 @@
 #include "game/core/registry/s_logic_manager.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
+#include "game/modules/player/checkin.h"
+#include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
+#include "game/modules/player/viplevel.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
 // order whatever the order here. The modules, managers and the login add themselves here
@@ -20,6 +23,9 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
     registry.Register<Material>(player);
+    registry.Register<Viplevel>(player);
+    registry.Register<Checkin>(player);
+    registry.Register<CheckinVip>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}

@@ -1,0 +1,37 @@
+#include "game/modules/player/checkin_vip.h"
+
+#include <cinttypes>
+
+#include "framework/foundation/date.h"
+#include "framework/foundation/singleton.h"
+#include "game/core/peers/db_interface.h"
+#include "game/modules/player/player_row.h"
+
+void CheckinVip::DBRead(Talvik::Data& row) {
+    checkinviptime_ = player_row::Number(row, "checkinviptime");
+}
+
+void CheckinVip::OnMessage(int protocol, Talvik::Data& d) {
+    switch (protocol) {
+        case kGetCheckinVipState:
+            C_QZ_GET_CHECKINVIP_STATE(d);
+            break;
+        default:
+            break;
+    }
+}
+
+bool CheckinVip::CanCheck() const {
+    return Talvik::Date::GetIntervalDays(checkinviptime_, Talvik::Date::GetNowTime()) != 0;
+}
+
+void CheckinVip::Save() {
+    Talvik::SSingleton<DBInterface>::Instance()->Exec("update Player set checkinviptime=%" PRId64
+                                                      " where playerid=%" PRId64,
+                                                      checkinviptime_, GetPlayerID());
+}
+
+void CheckinVip::C_QZ_GET_CHECKINVIP_STATE(Talvik::Data& d) {
+    d["cancheck"] = CanCheck() ? 1 : 0;
+    SendToClient(kGetCheckinVipStateReply, d);
+}

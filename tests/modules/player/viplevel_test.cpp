@@ -1,0 +1,94 @@
+#include "game/modules/player/viplevel.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
+#include "game/config/level_vip_e.h"
+#include "game/config/level_xml.h"
+#include "game/core/player/player.h"
+#include "modules/player/module_fixture.h"
+#include "support/game_tables.h"
+#include "support/player_log.h"
+
+namespace {
+
+using korvath_test::PlayerLog;
+using Lines = std::vector<std::string>;
+using Talvik::Data;
+
+// Level_Vip_E: VIP 1 costs 100, VIP 2 300 more, VIP 3 (the highest) 1000 more.
+// LevelVip.xml: VIP 1 gives 5 gold, VIP 2 nothing, VIP 3 70 silver and 8 bound gold.
+constexpr const char* kLevels = "level\tmoney\n1\t100\n2\t300\n3\t1000\n";
+constexpr const char* kRewards = R"(<LevelVipList>
+    <LevelVip level="1"><Gold value="5"/></LevelVip>
+    <LevelVip level="3"><Silver value="70"/><Bindgold value="8"/></LevelVip>
+</LevelVipList>)";
+
+class ViplevelTest : public korvath_test::ModuleTest {
+  protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        korvath_test::SetExcelTable<Level_Vip_E>("Level_Vip_E.xlsm", kLevels);
+        korvath_test::SetXmlTable<LevelVip_xml>("LevelVip.xml", kRewards);
+    }
+
+    // Player 42301 from a row holding only the VIP columns (no money, level 0), online.
+    static void Load(Player& player, int viplevel, int money) {
+        Data data;
+        data["player"]["playerid"] = 42301;
+        data["player"]["quhao"] = 301;
+        data["player"]["viplevel"] = viplevel;
+        data["player"]["money"] = money;
+        player.DBRead(data);
+        player.SetSocketID(0x01000001u);
+    }
+
+    static std::string Saved(int viplevel, int money) {
+        return PlayerLog::Sql("update Player set viplevel=" + std::to_string(viplevel) +
+                              ",money=" + std::to_string(money) + " where playerid=42301");
+    }
+    // The common save of the shared Player values with this money, and the balance's push.
+    static Lines Given(int kind, int gold, int silver, int bindgold) {
+        static const char* const keys[] = {"gold", "silver", "bindgold"};
+        const int values[] = {gold, silver, bindgold};
+        return {PlayerLog::Key("4_42301_0",
+                               "update Player set level=0,exp=0,gold=" + std::to_string(gold) +
+                                   ",silver=" + std::to_string(silver) +
+                                   ",bindgold=" + std::to_string(bindgold) +
+                                   ",at=0,attime=0,power=0,dex=0 where playerid=42301"),
+                PlayerLog::Client(12, kind,
+                                  std::string("{[\"") + keys[kind] +
+                                      "\"]=" + std::to_string(values[kind]) + "}")};
+    }
+    static std::string Pushed(const std::string& data) { return PlayerLog::Client(14, 0, data); }
+};
+
+TEST_F(ViplevelTest, TheRowsLevelIsTheLoginDataAndTheGmsLevelIsSaved) {
+    Player player(42301);
+    Load(player, 4, 30);
+    Viplevel* vip = player.GetLogic<Viplevel>();
+    ASSERT_NE(vip, nullptr);
+    EXPECT_EQ(vip->GetLogicId(), 14);
+    EXPECT_EQ(vip->GetMoney(), 30);
+    EXPECT_EQ(Talvik::SSerialize::ToString(player.GetInfo()["function"][14]),
+              R"({["viplevel"]=4})");
+
+    PlayerLog log;
+    vip->SetViplevel(9);
+    vip->Save();
+    EXPECT_EQ(log.Take(), Lines{Saved(9, 30)});
+
+    Player fresh(42302);
+    Data empty;
+    empty["player"]["playerid"] = 42302;
+    fresh.DBRead(empty);
+    EXPECT_EQ(fresh.GetLogic<Viplevel>()->GetViplevel(), 0);
+    EXPECT_EQ(fresh.GetLogic<Viplevel>()->GetMoney(), 0);
+}
+
+}  // namespace
