@@ -34,7 +34,7 @@ TEST_F(LevelTest, DBReadTakesTheLevelTheExpAndThePendingLevels) {
         int level;
         int exp;
         std::set<int> pending;
-        bool printed;
+        bool failed;
     };
     const Case cases[] = {
         {"every column",
@@ -55,6 +55,12 @@ TEST_F(LevelTest, DBReadTakesTheLevelTheExpAndThePendingLevels) {
          9,
          {},
          true},
+        {"a list of texts",
+         R"({["quhao"]=301,["level"]=3,["exp"]=9,["levelreward"]="{[1]='a'}"})",
+         3,
+         9,
+         {},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,7 +73,12 @@ TEST_F(LevelTest, DBReadTakesTheLevelTheExpAndThePendingLevels) {
         EXPECT_EQ(level->GetLevel(), c.level);
         EXPECT_EQ(level->GetExp(), c.exp);
         EXPECT_EQ(level->GetLevelReward(), c.pending);
-        EXPECT_EQ(capture.ConsoleText().find("Level::DBRead") != std::string::npos, c.printed);
+        // A list that does not read back fails the load, naming where it is stored.
+        EXPECT_EQ(player.LoadFailed(), c.failed);
+        EXPECT_EQ(
+            capture.ConsoleText().find("玩家数据无法读取,playerid=42301,table=Player,row=42301,"
+                                       "column=levelreward") != std::string::npos,
+            c.failed);
     }
 }
 

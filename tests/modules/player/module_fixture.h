@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <tinyxml2.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,10 +21,15 @@
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/loaders/excel.h"
+#include "framework/runtime/loaders/excel_manager.h"
 #include "framework/runtime/loaders/lua_sys.h"
+#include "framework/runtime/loaders/xml_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/services/registration.h"
+#include "support/work_folder.h"
+#include "tools/xlsm_writer/xlsm_writer.h"
 
 namespace korvath_test {
 
@@ -51,6 +60,10 @@ class ModuleTest : public ::testing::Test {
         Db()->Backlog().TakeAll();
     }
     void TearDown() override {
+        for (Talvik::Excel* table : excelTables_)
+            table->Clear();
+        for (Talvik::XML* table : xmlTables_)
+            table->Clear();
         Talvik::Clock::ResetForTest();
         Lua()->Close();
     }
@@ -67,6 +80,37 @@ def_active_bindgold = 9
 def_at_max = 33
 def_at_minute = 0
 )";
+    }
+
+    // The workbook table holds exactly the rows of the tab-separated text (a header line,
+    // then one line a row) until the test ends; name is the workbook's, e.g. "Level_E".
+    void LoadExcel(Talvik::Excel* table, const std::string& name, const std::string& source) {
+        korvath_test::WorkFolder folder;
+        xlsm_writer::Workbook workbook;
+        std::string error;
+        ASSERT_TRUE(xlsm_writer::ParseSource(source, &workbook, &error)) << error;
+        std::filesystem::create_directories(folder.Path("Excel"));
+        ASSERT_TRUE(
+            xlsm_writer::WriteWorkbook(workbook, folder.Path("Excel/" + name + ".xlsm"), &error))
+            << error;
+        Talvik::ExcelManager* excel = Talvik::SSingleton<Talvik::ExcelManager>::Instance();
+        const std::string oldPath = excel->GetPath();
+        excel->SetPath((folder.Path("Excel") + "/").c_str());
+        table->Clear();
+        table->Open();
+        table->ReadExcel();
+        table->Close();
+        excel->SetPath(oldPath.c_str());
+        excelTables_.push_back(table);
+    }
+    // The XML table holds exactly the entries of the document text until the test ends.
+    void LoadXml(Talvik::XML* table, const char* text) {
+        auto doc = std::make_unique<tinyxml2::XMLDocument>();
+        ASSERT_EQ(doc->Parse(text), tinyxml2::XML_SUCCESS) << text;
+        table->Clear();
+        table->Load(doc->RootElement());
+        docs_.push_back(std::move(doc));
+        xmlTables_.push_back(table);
     }
 
     static Talvik::LuaSys* Lua() { return Talvik::SSingleton<Talvik::LuaSys>::Instance(); }
@@ -117,6 +161,9 @@ def_at_minute = 0
     }
 
     TestGame game_{GameLists()};
+    std::vector<Talvik::Excel*> excelTables_;
+    std::vector<Talvik::XML*> xmlTables_;
+    std::vector<std::unique_ptr<tinyxml2::XMLDocument>> docs_;
 };
 
 }  // namespace korvath_test
