@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
-#include <tinyxml2.h>
-
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +76,11 @@ def_active_silver = 8000
 def_active_bindgold = 9
 def_at_max = 33
 def_at_minute = 0
+def_baseinfo_max_power = 100
+def_level_hero_4 = 5
+def_level_hero_5 = 10
+def_level_hero_6 = 15
+def_level_herox = 20
 )";
     }
 
@@ -103,13 +105,20 @@ def_at_minute = 0
         excel->SetPath(oldPath.c_str());
         excelTables_.push_back(table);
     }
-    // The XML table holds exactly the entries of the document text until the test ends.
-    void LoadXml(Talvik::XML* table, const char* text) {
-        auto doc = std::make_unique<tinyxml2::XMLDocument>();
-        ASSERT_EQ(doc->Parse(text), tinyxml2::XML_SUCCESS) << text;
-        table->Clear();
-        table->Load(doc->RootElement());
-        docs_.push_back(std::move(doc));
+    // The XML table T, read from "XML/<file>", holds exactly the entries of the document
+    // text until the test ends.
+    template <class T>
+    void LoadXml(const char* file, const char* text) {
+        T* table = nullptr;
+        {
+            // A table reads its file when it is first made.
+            korvath_test::WorkFolder folder(true);
+            folder.Write(std::string("XML/") + file, text);
+            table = Talvik::SSingleton<T>::Instance();
+        }
+        Talvik::Xml fresh;
+        ASSERT_TRUE(fresh.LoadFileByString(text)) << text;
+        table->Replace(&fresh);
         xmlTables_.push_back(table);
     }
 
@@ -163,7 +172,6 @@ def_at_minute = 0
     TestGame game_{GameLists()};
     std::vector<Talvik::Excel*> excelTables_;
     std::vector<Talvik::XML*> xmlTables_;
-    std::vector<std::unique_ptr<tinyxml2::XMLDocument>> docs_;
 };
 
 }  // namespace korvath_test
