@@ -3,9 +3,12 @@
 #include <cinttypes>
 
 #include "framework/foundation/date.h"
+#include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
+#include "game/config/checkin_xml.h"
 #include "game/core/peers/db_interface.h"
 #include "game/modules/player/player_row.h"
+#include "game/modules/reward/reward.h"
 
 void Checkin::DBRead(Talvik::Data& row) {
     checkin_ = player_row::Int(row, "checkin");
@@ -16,6 +19,9 @@ void Checkin::OnMessage(int protocol, Talvik::Data& d) {
     switch (protocol) {
         case kGetCheckinState:
             C_QZ_GET_CHECKIN_STATE(d);
+            break;
+        case kGetCheckin:
+            C_QZ_GET_CHECKIN(d);
             break;
         default:
             break;
@@ -36,4 +42,18 @@ void Checkin::C_QZ_GET_CHECKIN_STATE(Talvik::Data& d) {
     d["checkin"] = checkin_;
     d["cancheck"] = CanCheck() ? 1 : 0;
     SendToClient(kGetCheckinStateReply, d);
+}
+
+void Checkin::C_QZ_GET_CHECKIN(Talvik::Data& /*d*/) {
+    if (!CanCheck()) {
+        Talvik::Printer()->Print("Checkin::C_QZ_GET_CHECKIN 错误1");
+        return;
+    }
+    ++checkin_;
+    checkintime_ = Talvik::Date::GetNowTime();
+    const Checkin_xml* days = Talvik::SSingleton<Checkin_xml>::Instance();
+    Reward::GiveXml(GetPlayer(), days->Get(checkin_));
+    if (days->Get(checkin_ + 1) == nullptr)
+        checkin_ = 0;
+    Save();
 }

@@ -17,6 +17,7 @@ class Checkin : public PlayerLogic {
     enum : int {
         kGetCheckinState = 0,
         kGetCheckinStateReply = 1,
+        kGetCheckin = 2,
     };
 
     // No check-in yet.
@@ -43,6 +44,8 @@ class Checkin : public PlayerLogic {
   private:
     // Reply: the request with "checkin" (the count) and "cancheck" (0 or 1).
     void C_QZ_GET_CHECKIN_STATE(Talvik::Data& d);
+    // Takes the next day of the cycle; no reply.
+    void C_QZ_GET_CHECKIN(Talvik::Data& d);
 
     int checkin_ = 0;
     int64_t checkintime_ = 0;

@@ -16,6 +16,7 @@ class CheckinVip : public PlayerLogic {
     enum : int {
         kGetCheckinVipState = 0,
         kGetCheckinVipStateReply = 1,
+        kGetCheckinVip = 2,
     };
 
     // No VIP check-in yet.
@@ -39,6 +40,8 @@ class CheckinVip : public PlayerLogic {
   private:
     // Reply: the request with "cancheck" (0 or 1).
     void C_QZ_GET_CHECKINVIP_STATE(Talvik::Data& d);
+    // Takes the day's reward of the player's VIP level; no reply.
+    void C_QZ_GET_CHECKINVIP(Talvik::Data& d);
 
     int64_t checkinviptime_ = 0;
 };

@@ -11,6 +11,9 @@
 
 class Viplevel : public PlayerLogic {
   public:
+    // The push for each VIP level reached.
+    enum : int { kViplevelUp = 0 };
+
     // VIP level 0, no money.
     explicit Viplevel(Player* owner) : PlayerLogic(owner) {}
     LOGIC_CLASS_ID(Viplevel, PlayerLogic)
@@ -22,6 +25,12 @@ class Viplevel : public PlayerLogic {
     // {"viplevel"}.
     Talvik::Data GetData() override;
 
+    // Counts n toward the VIP levels of Level_Vip_E: each level whose money is reached is
+    // taken, pushed and its rewards given, in that order, then the state is saved once.
+    // Nothing for n 0 or at (or above) the table's highest level; reaching the highest
+    // drops what is left over. A negative n lowers the money, never the level. The rise
+    // stops at a level the table has no row for.
+    void AddMoney(int n);
     // Writes both columns.
     void Save();
 

@@ -15,7 +15,6 @@
 #include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/viplevel.h"
 #include "modules/player/module_fixture.h"
-#include "support/game_tables.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
 
@@ -44,8 +43,8 @@ class CheckinTest : public korvath_test::ModuleTest {
   protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        korvath_test::SetXmlTable<Checkin_xml>("Checkin.xml", CheckinXml());
-        korvath_test::SetXmlTable<CheckinVip_xml>("CheckinVip.xml", kCheckinVipXml);
+        LoadXml<Checkin_xml>("Checkin.xml", CheckinXml().c_str());
+        LoadXml<CheckinVip_xml>("CheckinVip.xml", kCheckinVipXml);
     }
 
     struct Row {
@@ -112,12 +111,19 @@ class CheckinTest : public korvath_test::ModuleTest {
     }
 };
 
-TEST_F(CheckinTest, TheStateAnswersByTheLocalCalendarDay) {
+Lines Join(std::initializer_list<Lines> parts) {
+    Lines out;
+    for (const Lines& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+TEST_F(CheckinTest, EachCheckInIsAllowedOncePerLocalCalendarDay) {
     struct Case {
         const char* name;
         const char* last;  // the stored time of both check-ins, local; null: never
         const char* now;
-        bool cancheck;
+        bool allowed;
     };
     const Case cases[] = {
         {"never checked in", nullptr, "2015-01-01 10:00:00", true},
@@ -127,19 +133,97 @@ TEST_F(CheckinTest, TheStateAnswersByTheLocalCalendarDay) {
         {"00:01 and then 23:59 of the same day", "2015-01-02 00:01:00", "2015-01-02 23:59:00",
          false},
         {"midnight and then its next second", "2015-01-02 00:00:00", "2015-01-02 00:00:01", false},
+        {"the same second", "2015-01-02 08:00:00", "2015-01-02 08:00:00", false},
         {"three days missed", "2014-12-29 22:00:00", "2015-01-02 08:00:00", true},
         {"the clock set back a day", "2015-01-03 09:00:00", "2015-01-02 09:00:00", true},
         {"the clock set back within the day", "2015-01-02 09:00:00", "2015-01-02 08:00:00", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetNow(Time(c.now));
+        const int64_t now = Time(c.now);
+        SetNow(now);
         Player player(42301);
+        // Two days of the cycle done: a check-in gives day 3, whatever the days between.
         Load(player, {2, Time(c.last), Time(c.last), 1});
         PlayerLog log;
+        korvath_test::OutputCapture capture;
+
         Send(player, 16, Checkin::kGetCheckinState);
         Send(player, 17, CheckinVip::kGetCheckinVipState);
-        EXPECT_EQ(log.Take(), (Lines{State(2, c.cancheck), VipState(c.cancheck)}));
+        EXPECT_EQ(log.Take(), (Lines{State(2, c.allowed), VipState(c.allowed)}));
+
+        const Data request = Send(player, 16, Checkin::kGetCheckin);
+        EXPECT_EQ(Talvik::SSerialize::ToString(request), R"({["seq"]=5})") << "no reply";
+        Send(player, 17, CheckinVip::kGetCheckinVip);
+        if (c.allowed) {
+            EXPECT_EQ(log.Take(),
+                      Join({Given(1, 3, 0), {Saved(3, now), VipSaved(now)}, Given(2, 3, 10)}));
+            EXPECT_TRUE(capture.ConsoleLines().empty());
+        } else {
+            EXPECT_TRUE(log.Take().empty());
+            EXPECT_EQ(capture.ConsoleLines(), (Lines{"Checkin::C_QZ_GET_CHECKIN 错误1",
+                                                     "CheckinVip::C_QZ_GET_CHECKINVIP 错误2"}));
+        }
+
+        // Whatever happened, the day is taken now.
+        Send(player, 16, Checkin::kGetCheckinState);
+        Send(player, 17, CheckinVip::kGetCheckinVipState);
+        EXPECT_EQ(log.Take(), (Lines{State(c.allowed ? 3 : 2, false), VipState(false)}));
+        Send(player, 16, Checkin::kGetCheckin);
+        Send(player, 17, CheckinVip::kGetCheckinVip);
+        EXPECT_TRUE(log.Take().empty());
+    }
+}
+
+TEST_F(CheckinTest, TheSeventhCheckInEndsTheCycleAndTheEighthGivesDayOneAgain) {
+    Player player(42301);
+    Load(player, {});
+    PlayerLog log;
+    const Checkin* checkin = player.GetLogic<Checkin>();
+    int silver = 0;
+    for (int n = 1; n <= 9; ++n) {
+        SCOPED_TRACE("check-in " + std::to_string(n));
+        const int64_t now = Talvik::Date::MakeTime(2015, 1, n, 10, 0, 0);
+        SetNow(now);
+        const int day = (n - 1) % 7 + 1;
+        const int count = day == 7 ? 0 : day;
+        silver += day;
+        Send(player, 16, Checkin::kGetCheckin);
+        EXPECT_EQ(log.Take(), Join({Given(1, silver, 0), {Saved(count, now)}}));
+        EXPECT_EQ(checkin->GetCheckin(), count);
+    }
+}
+
+TEST_F(CheckinTest, AVipCheckInNeedsAVipLevelAndGivesThatLevelsEntry) {
+    const int64_t now = Time("2015-01-02 08:00:00");
+    struct Case {
+        const char* name;
+        int viplevel;
+        const char* last;
+        Lines log;
+        Lines printed;
+    };
+    const Case cases[] = {
+        {"VIP 0", 0, nullptr, {}, {"CheckinVip::C_QZ_GET_CHECKINVIP 错误1"}},
+        {"VIP 0 having checked in today",
+         0,
+         "2015-01-02 07:00:00",
+         {},
+         {"CheckinVip::C_QZ_GET_CHECKINVIP 错误1"}},
+        {"a VIP level below 0", -1, nullptr, {}, {"CheckinVip::C_QZ_GET_CHECKINVIP 错误1"}},
+        {"VIP 2", 2, "2015-01-01 23:00:00", Join({{VipSaved(now)}, Given(2, 0, 20)}), {}},
+        {"a VIP level the table has no entry for", 5, nullptr, {VipSaved(now)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetNow(now);
+        Player player(42301);
+        Load(player, {0, 0, Time(c.last), c.viplevel});
+        PlayerLog log;
+        korvath_test::OutputCapture capture;
+        Send(player, 17, CheckinVip::kGetCheckinVip);
+        EXPECT_EQ(log.Take(), c.log);
+        EXPECT_EQ(capture.ConsoleLines(), c.printed);
     }
 }
 
