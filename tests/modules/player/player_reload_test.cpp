@@ -9,13 +9,18 @@
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "game/config/checkin_xml.h"
 #include "game/config/level_e.h"
+#include "game/config/level_vip_e.h"
 #include "game/config/level_xml.h"
 #include "game/config/material_e.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
+#include "game/modules/player/checkin.h"
+#include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
+#include "game/modules/player/viplevel.h"
 #include "modules/player/module_fixture.h"
 #include "peers/peer_fixture.h"
 #include "tools/peers/logic_db_stand_in.h"
@@ -101,6 +106,35 @@ TEST_F(PlayerReloadTest, ALevelRiseAndItsRewardTakenLoadAgainAsTheyAreInMemory) 
     EXPECT_TRUE(again->GetLogic<Level>()->GetLevelReward().empty());
     EXPECT_EQ(again->GetLogic<Material>()->GetMaterial(3001), 5);
     EXPECT_NE(Info(*again).find(R"(["silver"]=9000)"), std::string::npos) << Info(*again);
+}
+
+TEST_F(PlayerReloadTest, VipMoneyAndBothCheckInsLoadAgainAsTheyAreInMemory) {
+    LoadExcel(Talvik::SSingleton<Level_Vip_E>::Instance(), "Level_Vip_E",
+              "level\tmoney\n1\t100\n2\t300\n3\t1000\n");
+    LoadXml<LevelVip_xml>("LevelVip.xml", R"(<LevelVipList><LevelVip level="1">
+        <Material tempid="3001" num="2"/></LevelVip></LevelVipList>)");
+    LoadXml<Checkin_xml>("Checkin.xml", R"(<CheckinList><Checkin day="1">
+        <Silver value="100"/></Checkin><Checkin day="2"/></CheckinList>)");
+    LoadXml<CheckinVip_xml>("CheckinVip.xml", R"(<CheckinVipList><CheckinVip viplevel="2">
+        <Bindgold value="20"/></CheckinVip></CheckinVipList>)");
+    std::unique_ptr<Player> player = LoadPlayer();
+    player->GetLogic<Viplevel>()->AddMoney(450);
+    Data request;
+    player->OnMessage(emLogic_Checkin, Checkin::kGetCheckin, request);
+    player->OnMessage(emLogic_CheckinVip, CheckinVip::kGetCheckinVip, request);
+    RunAll();
+
+    std::unique_ptr<Player> again = LoadPlayer();
+    EXPECT_EQ(Info(*again), Info(*player));
+    EXPECT_EQ(again->GetLogic<Viplevel>()->GetViplevel(), 2);
+    EXPECT_EQ(again->GetLogic<Viplevel>()->GetMoney(), 50);
+    EXPECT_EQ(again->GetLogic<Material>()->GetMaterial(3001), 2);
+    EXPECT_EQ(again->GetLogic<Checkin>()->GetCheckin(), 1);
+    EXPECT_EQ(again->GetLogic<Checkin>()->GetCheckinTime(), kNow);
+    EXPECT_EQ(again->GetLogic<CheckinVip>()->GetCheckinVipTime(), kNow);
+    EXPECT_FALSE(again->GetLogic<Checkin>()->CanCheck());
+    EXPECT_NE(Info(*again).find(R"(["silver"]=8100,["bindgold"]=29)"), std::string::npos)
+        << Info(*again);
 }
 
 }  // namespace
