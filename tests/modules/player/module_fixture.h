@@ -66,6 +66,7 @@ def_active_silver = 8000
 def_active_bindgold = 9
 def_at_max = 33
 def_at_minute = 0
+def_baseinfo_max_power = 100
 )";
     }
 
