@@ -65,6 +65,8 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_active_silver", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_active_bindgold", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_at_max", SettingRule::kNumber, 0, INT32_MAX},
+        // The power shown to the client as the maximum (reported, never enforced).
+        {"def_baseinfo_max_power", SettingRule::kNumber, 0, INT32_MAX},
     };
     return settings;
 }

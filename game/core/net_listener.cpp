@@ -223,12 +223,7 @@ void NetListener::YuJiaZai() {
     }
     Preload(Talvik::SSingleton<Talvik::SConnection>::Instance(), count,
             Talvik::SSingleton<MLogicManager>::Instance()->GetPreloadPlayers(),
-            Talvik::SSingleton<SelectPlayer>::Instance()->GetTables(),
-            [](int64_t id, Talvik::Data& loaded) {
-                auto* player = new Player(id);
-                player->DBRead(loaded);
-                Talvik::SSingleton<PlayerManager>::Instance()->AddPlayer(player);
-            });
+            Talvik::SSingleton<SelectPlayer>::Instance()->GetTables(), AddPreloadedPlayer);
 }
 
 void NetListener::Alert(const char* text) {

@@ -4,13 +4,17 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "framework/foundation/clock.h"
 #include "framework/foundation/data.h"
 #include "framework/foundation/print_sys.h"
+#include "framework/foundation/singleton.h"
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
+#include "game/core/player/player.h"
+#include "game/core/player/player_manager.h"
 
 namespace {
 
@@ -126,4 +130,13 @@ void Preload(Talvik::SConnection* db, int64_t count, std::set<int64_t> extra,
     out->Print("完毕---------------------------------------------------");
     out->Print("用时%" PRId64 "秒", Talvik::Clock::NowSeconds() - t0);
     out->Print(" ");
+}
+
+void AddPreloadedPlayer(int64_t playerid, Talvik::Data& loaded) {
+    auto player = std::make_unique<Player>(playerid);
+    player->DBRead(loaded);
+    if (player->LoadFailed()) {
+        return;
+    }
+    Talvik::SSingleton<PlayerManager>::Instance()->AddPlayer(player.release());
 }

@@ -23,6 +23,11 @@ using PreloadSink = std::function<void(int64_t playerid, Talvik::Data& loaded)>;
 void Preload(Talvik::SConnection* db, int64_t count, std::set<int64_t> extra,
              const Talvik::Data& tables, const PreloadSink& sink);
 
+// The sink of the server's preload: builds the player from its loaded data and registers
+// it; a player some stored value of which does not read back (its module printed the
+// line naming it) is dropped instead, so that nothing is ever saved over its row.
+void AddPreloadedPlayer(int64_t playerid, Talvik::Data& loaded);
+
 // The progress line after k of total items: the final text at the end, else the step
 // text every ceil(base / 10) items with (k / interval, k).
 void PrintPreloadProgress(int k, int total, int base, const char* finalText, const char* stepText);

@@ -41,6 +41,7 @@ def_active_gold = 100
 def_active_silver = 10000
 def_active_bindgold = 50
 def_at_max = 120
+def_baseinfo_max_power = 100
 )";
 
 class CoreSettingsTest : public ::testing::Test {

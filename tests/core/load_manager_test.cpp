@@ -268,6 +268,50 @@ TEST_F(LoadManagerTest, AnErrorAnswerBuildsNothingAndNeverLetsALoginCreate) {
     }
 }
 
+// A player with a stored value that does not read back is an error of the load: the
+// player built from the answer is dropped, the login's error hook runs instead of a
+// login that would make a new player over the stored one, and nobody finds the player.
+TEST_F(LoadManagerTest, AStoredValueThatDoesNotReadBackFailsTheLoad) {
+    static const korvath_test::FragileLogicLists lists;
+    korvath_test::TestGame game(&lists);
+    const size_t before = Players()->GetAllPlayers().size();
+    DBInterface* db = Talvik::SSingleton<DBInterface>::Instance();
+    const size_t backlog = db->Backlog().Count();
+    for (const bool waited : {true, false}) {
+        SCOPED_TRACE(waited ? "waited for" : "nobody waits");
+        log_.clear();
+        Events().clear();
+        const int64_t id = FreshId();
+        const Data mine = WithId(id);
+        Creator login("login", &log_);
+        Caller profile("profile", &log_);
+        if (waited) {
+            Loads()->Load(id, &login, &Creator::OnLoaded, &mine, &Creator::OnLoadFailed);
+            Loads()->Load(id, &profile, &Caller::OnLoaded);
+        }
+        Data reply = Found(id);
+        reply["player"]["name"] = "broken";
+        korvath_test::OutputCapture capture;
+        Answer(reply);
+
+        const std::string shown = std::to_string(id);
+        const Strings expected =
+            waited ? Strings{"login failed {playerid=" + shown + "}", "profile none nil"}
+                   : Strings{};
+        EXPECT_EQ(log_, expected);
+        EXPECT_EQ(Players()->GetPlayer(id), nullptr);
+        EXPECT_EQ(Players()->GetAllPlayers().size(), before);
+        EXPECT_EQ(capture.ConsoleLines(),
+                  (Strings{"玩家数据无法读取,playerid=" + shown + ",table=Player,row=" + shown +
+                               ",column=fragile",
+                           "LoadManager::OnLoad 玩家" + shown + "的数据无法读取,不创建玩家"}));
+        EXPECT_FALSE(Events().empty()) << "the player was read, then dropped";
+        EXPECT_TRUE(Loads()->GetWaiting().empty()) << "the answer ends the load";
+    }
+    EXPECT_EQ(db->Backlog().Count(), backlog) << "nothing is written over the row";
+    EXPECT_EQ(sent_.size(), 1u) << "one load request, never repeated";
+}
+
 TEST_F(LoadManagerTest, ForgettingAGateDropsOnlyTheWaitersOfItsClients) {
     const int64_t shared = FreshId();
     const int64_t lonely = FreshId();

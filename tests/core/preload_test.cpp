@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "core/test_logics.h"
 #include "framework/foundation/clock.h"
 #include "framework/foundation/data.h"
+#include "framework/foundation/singleton.h"
 #include "framework/runtime/db/s_connection.h"
+#include "game/core/player/player.h"
+#include "game/core/player/player_manager.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -152,6 +156,30 @@ TEST_F(PreloadTest, ACountPastTheRowsTakesEveryPlayer) {
     EXPECT_EQ(Run(100).size(), 30u);
     EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "步骤1/4").back(),
               "步骤1/4     进度10/10   加载了30人");
+}
+
+// The server's sink keeps every player it can read and skips one whose stored value does
+// not read back: its module's line names it, and it is not in the registry.
+TEST_F(PreloadTest, APlayerWhoseStoredValueDoesNotReadBackIsSkipped) {
+    static const korvath_test::FragileLogicLists lists;
+    korvath_test::TestGame game(&lists);
+    // Ids of their own (the registry keeps players for good), the two latest logins.
+    db_.Exec("insert into Player values(9100001, 'kept', '2015-01-01 11:00:00', 1)");
+    db_.Exec("insert into Player values(9100002, 'broken', '2015-01-01 11:01:00', 1)");
+    PlayerManager* players = Talvik::SSingleton<PlayerManager>::Instance();
+    const size_t before = players->GetAllPlayers().size();
+    korvath_test::OutputCapture capture;
+    Preload(&db_, 2, {}, tables_, AddPreloadedPlayer);
+    EXPECT_NE(players->GetPlayer(9100001), nullptr);
+    EXPECT_EQ(players->GetPlayer(9100002), nullptr);
+    EXPECT_EQ(players->GetAllPlayers().size(), before + 1);
+    const std::string line =
+        "玩家数据无法读取,playerid=9100002,table=Player,row=9100002,column=fragile";
+    EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "玩家数据无法读取"),
+              std::vector<std::string>{line});
+    EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "步骤4/4").back(),
+              "步骤4/4     进度10/10   加载了2人")
+        << "the skipped player still counts as read";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "framework/foundation/code_page.h"
 #include "framework/foundation/serialize.h"
 #include "framework/runtime/db/s_connection.h"
+#include "framework/runtime/db/s_recordset.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
 
 namespace korvath_test {
@@ -105,6 +106,28 @@ void ServerFixture::StopServer() {
     const ProcessResult result = server_->Wait(60);
     EXPECT_TRUE(result.ExitedWith(0)) << result.output;
     server_.reset();
+}
+
+void ServerFixture::RestartServer(const std::string& extra) {
+    StopServer();
+    StartServer(extra);
+}
+
+Data ServerFixture::GameDbRow(const std::string& sql) {
+    // What the logic database has received has run first.
+    EXPECT_TRUE(logicDb_.WaitStatements(logicDb_.Statements().size()));
+    Talvik::SConnection db;
+    db.SetOdbcDriver("SQLite3");
+    db.OpenSqlServer("", folder_.Path("game.db").c_str(), "sa", "unused", 2);
+    Data row;
+    {
+        Talvik::SRecordset found = db.Exec(sql.c_str());
+        if (found.NotEnd()) {
+            row = found.GetRowData();
+        }
+    }
+    db.Close();
+    return row;
 }
 
 bool ServerFixture::LogIn(unsigned client, const std::string& key, int zone, Data* reply,

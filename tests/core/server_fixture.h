@@ -50,6 +50,11 @@ class ServerFixture : public ::testing::Test {
     void StartServer(const std::string& extra = "");
     // "quit", and the server ends by itself.
     void StopServer();
+    // "quit", then the server again on the same game database (and its extra Lua lines).
+    void RestartServer(const std::string& extra = "");
+    // The first row the query gives on the game database, keyed by column name; nil when
+    // there is none, once every statement the logic database received has run.
+    Talvik::Data GameDbRow(const std::string& sql);
 
     // The client's login request on the gate; the reply of kind 1 when one comes.
     bool LogIn(unsigned client, const std::string& key, int zone, Talvik::Data* reply,

@@ -87,6 +87,19 @@ class TestMail : public RecordingTable<15> {
     using RecordingTable::RecordingTable;
     LOGIC_CLASS_ID(TestMail, TableLogic)
 };
+// A module whose stored value does not read back when the Player row names it
+// "broken": it fails the load as a module with a broken stored text does.
+class TestFragile : public RecordingModule<10> {
+  public:
+    using Recording::Recording;
+    LOGIC_CLASS_ID(TestFragile, PlayerLogic)
+    void DBRead(Talvik::Data& d) override {
+        Recording::DBRead(d);
+        if (d.IsTable() && d.HaveKey("name") && d["name"].IsString() &&
+            d["name"].ToString() == "broken")
+            FailLoad("Player", GetPlayerID(), "fragile");
+    }
+};
 // Never registered: a class the player does not have.
 class TestAbsent : public RecordingModule<20> {
   public:
@@ -163,6 +176,15 @@ class TestLogicLists : public LogicLists {
     }
     void RegisterSocketLogics(SLogicManager& registry) const override {
         registry.Register<TestLogin>();
+    }
+};
+
+// The test game with the fragile module as well.
+class FragileLogicLists : public TestLogicLists {
+  public:
+    void RegisterPlayerLogics(PLogicManager& registry, Player* player) const override {
+        TestLogicLists::RegisterPlayerLogics(registry, player);
+        registry.Register<TestFragile>(player);
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cinttypes>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "framework/foundation/print_sys.h"
@@ -100,15 +101,25 @@ void LoadManager::OnLoad(Talvik::Data& reply) {
         return;
     }
     const int64_t playerid = reply["playerid"].ToNumber();
-    const Outcome outcome = Judge(reply, playerid);
+    Outcome outcome = Judge(reply, playerid);
     PlayerManager* players = Talvik::SSingleton<PlayerManager>::Instance();
     Player* player = players->GetPlayer(playerid);
     // A player in memory is never built again: a repeated or stray answer (a request
     // sent twice around a dropped link) changes nothing.
     if (player == nullptr && outcome == Outcome::kFound) {
-        player = new Player(playerid);
-        player->DBRead(reply);
-        players->AddPlayer(player);
+        auto built = std::make_unique<Player>(playerid);
+        built->DBRead(reply);
+        if (built->LoadFailed()) {
+            // A stored value did not read back (its module printed which): a player kept
+            // with it read as nothing would save that over the row, and a login that
+            // made a new one would shadow the stored player. Nobody gets one.
+            Talvik::Printer()->Print("LoadManager::OnLoad 玩家%" PRId64 "的数据无法读取,不创建玩家",
+                                     playerid);
+            outcome = Outcome::kError;
+        } else {
+            player = built.release();
+            players->AddPlayer(player);
+        }
     }
     auto it = waiting_.find(playerid);
     if (it == waiting_.end()) {

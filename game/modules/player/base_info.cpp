@@ -8,8 +8,8 @@
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/quote_sql.h"
-#include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/gm/text_check.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
@@ -56,17 +56,11 @@ void BaseInfo::DBRead(Talvik::Data& row) {
     name_ = player_row::Text(row, "name");
     power_ = player_row::Int(row, "power");
     dex_ = player_row::Int(row, "dex");
-    hero_.clear();
-    const std::string hero = player_row::Text(row, "hero");
-    if (!hero.empty()) {
-        Talvik::Data lineup;
-        if (Talvik::SSerialize::FromString(lineup, hero.c_str())) {
-            for (int i = 0; i < lineup.GetNum(); ++i)
-                hero_[lineup.GetKey(i)->ToInt()] = lineup.GetValue(i)->ToInt();
-        } else {
-            Talvik::Printer()->Print("BaseInfo::DBRead hero无法读取,阵容为空,playerid=%" PRId64,
-                                     GetPlayerID());
-        }
+    // A line-up that does not read back fails the load rather than reading as none,
+    // which the next line-up save would write over the row.
+    if (!player_row::IntMap(player_row::Text(row, "hero"), &hero_)) {
+        hero_.clear();
+        FailLoad("Player", GetPlayerID(), "hero");
     }
     herox_ = player_row::Int(row, "herox");
 
@@ -92,6 +86,18 @@ void BaseInfo::OnMessage(int protocol, Talvik::Data& d) {
         default:
             break;
     }
+}
+
+Talvik::Data BaseInfo::GetData() {
+    Talvik::Data d;
+    d["name"] = name_;
+    d["power"] = power_;
+    d["dex"] = dex_;
+    // TODO(hero): the "hero" key (GetHeroData) comes with the hero table.
+    // Read at every call, so a reload of the settings shows at the next login.
+    d["maxpower"] =
+        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal("def_baseinfo_max_power").ToInt();
+    return d;
 }
 
 void BaseInfo::OnOnline() {

@@ -35,9 +35,13 @@ class BaseInfo : public PlayerLogic {
     int GetLogicId() const override { return emLogic_BaseInfo; }
     std::string GetName() const override { return "BaseInfo"; }
     // The Player row's columns. A stored zone that was merged away becomes the current
-    // zone of the player's zone of creation.
+    // zone of the player's zone of creation. A line-up text that does not read back
+    // fails the player's load.
     void DBRead(Talvik::Data& row) override;
     void OnMessage(int protocol, Talvik::Data& d) override;
+    // {"name", "power", "dex", "maxpower": the setting "def_baseinfo_max_power"}, for
+    // the login reply.
+    Talvik::Data GetData() override;
     // Writes the login time when a day or more has passed since the stored one.
     void OnOnline() override;
 

@@ -5,7 +5,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "framework/foundation/print_sys.h"
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
@@ -19,24 +18,6 @@ const Material_E* Table() {
     return Talvik::SSingleton<Material_E>::Instance();
 }
 
-bool IsInt(const Talvik::Data* value) {
-    return value != nullptr && value->IsNumber() && value->ToNumber() >= INT_MIN &&
-           value->ToNumber() <= INT_MAX;
-}
-
-// The stored text as template id to count; false when it is not a table of int pairs.
-bool ReadMaterials(const std::string& text, std::map<int, int>* out) {
-    Talvik::Data stored;
-    if (!Talvik::SSerialize::FromString(stored, text.c_str()) || !stored.IsTable())
-        return false;
-    for (int i = 0; i < stored.GetNum(); ++i) {
-        if (!IsInt(stored.GetKey(i)) || !IsInt(stored.GetValue(i)))
-            return false;
-        (*out)[stored.GetKey(i)->ToInt()] = stored.GetValue(i)->ToInt();
-    }
-    return true;
-}
-
 // A request's number; 0 when the key is missing or holds no number.
 int64_t RequestNumber(Talvik::Data& d, const char* key) {
     return d.IsTable() && d.HaveKey(key) && d[key].IsNumber() ? d[key].ToNumber() : 0;
@@ -46,19 +27,10 @@ int64_t RequestNumber(Talvik::Data& d, const char* key) {
 
 void Material::DBRead(Talvik::Data& row) {
     material_.clear();
-    const std::string text = player_row::Text(row, "material");
-    if (text.empty())
-        return;
-    std::map<int, int> read;
-    if (ReadMaterials(text, &read)) {
-        material_ = std::move(read);
-        return;
-    }
-    // Read as no material for now, so the player still loads; such a load is to become
-    // an error of its own, so that the row is never written over with an empty map.
-    Talvik::Printer()->Print("Material::DBRead 无法读取,按空处理,playerid=%" PRId64
-                             ",table=Player,column=material",
-                             GetPlayerID());
+    // A text that does not read back fails the load: read as no material, the next
+    // change would save the empty map over the player's stock.
+    if (!player_row::IntMap(player_row::Text(row, "material"), &material_))
+        FailLoad("Player", GetPlayerID(), "material");
 }
 
 void Material::OnMessage(int protocol, Talvik::Data& d) {

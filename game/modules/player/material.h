@@ -25,7 +25,8 @@ class Material : public PlayerLogic {
 
     int GetLogicId() const override { return emLogic_Material; }
     std::string GetName() const override { return "Material"; }
-    // The row's "material" text; empty text, or none, is no material.
+    // The row's "material" text; empty text, or none, is no material. A text that does
+    // not read back fails the player's load.
     void DBRead(Talvik::Data& row) override;
     void OnMessage(int protocol, Talvik::Data& d) override;
 

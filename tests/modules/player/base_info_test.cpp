@@ -1,6 +1,7 @@
 #include "game/modules/player/base_info.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <climits>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/date.h"
+#include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
@@ -89,7 +91,7 @@ Data Row(const char* changes) {
     return row;
 }
 
-TEST_F(BaseInfoTest, DBReadTakesTheColumnsAndReadsWhatIsMissingOrBrokenAsNothing) {
+TEST_F(BaseInfoTest, DBReadTakesTheColumnsAndReadsWhatIsMissingAsNothing) {
     const int64_t eight = kNow - 2 * 3600;
     struct Case {
         const char* name;
@@ -136,10 +138,6 @@ TEST_F(BaseInfoTest, DBReadTakesTheColumnsAndReadsWhatIsMissingOrBrokenAsNothing
          Row(R"(["quhao"]=404,["yuanshiquhao"]=404)"),
          {42, 404, 404, 1, false, 0, "", 0, 0, {}, 0},
          {"BaseInfo::DBRead 区号404不是主区,原始区404不存在,playerid=42301"}},
-        {"a broken line-up",
-         Row(R"(["hero"]="{[1]=7")"),
-         {42, 301, 301, 1, false, 0, "", 0, 0, {}, 0},
-         {"BaseInfo::DBRead hero无法读取,阵容为空,playerid=42301"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,7 +148,54 @@ TEST_F(BaseInfoTest, DBReadTakesTheColumnsAndReadsWhatIsMissingOrBrokenAsNothing
         player.DBRead(data);
         EXPECT_EQ(Of(*Info(player)), c.read);
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
+        EXPECT_FALSE(player.LoadFailed());
     }
+}
+
+// A line-up text that does not read back fails the player's load with a line naming it;
+// the other columns are still read, and nothing is written.
+TEST_F(BaseInfoTest, ALineUpThatDoesNotReadBackFailsTheLoad) {
+    const Strings line = {"玩家数据无法读取,playerid=42301,table=Player,row=42301,column=hero"};
+    struct Case {
+        const char* name;
+        const char* hero;
+    };
+    const Case cases[] = {
+        {"cut short", "{[1]=7"},
+        {"not a table", "7"},
+        {"a text hero id", "{[1]=\"7\"}"},
+        {"a text position", "{[\"a\"]=7}"},
+        {"a hero id past the int range", "{[1]=4294967303}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player(42301);
+        Data data;
+        data["player"] = Row(R"(["name"]="north",["dex"]=12)");
+        data["player"]["hero"] = c.hero;
+        korvath_test::OutputCapture capture;
+        player.DBRead(data);
+        EXPECT_TRUE(player.LoadFailed());
+        EXPECT_EQ(capture.ConsoleLines(), line);
+        EXPECT_TRUE(Info(player)->GetHero().empty());
+        EXPECT_EQ(Info(player)->GetPlayerName(), "north");
+        EXPECT_EQ(Info(player)->GetDex(), 12);
+        EXPECT_TRUE(Messages().empty()) << "a load writes nothing";
+    }
+}
+
+// The login reply's part: name, power, dex and the reported maximum power, read from the
+// settings at every call.
+TEST_F(BaseInfoTest, GetDataShowsNamePowerDexAndTheSettingAsItStandsNow) {
+    Player player(42301);
+    Data data;
+    data["player"] = Row(R"(["name"]="north",["power"]=30,["dex"]=12,["hero"]="{[1]=7}")");
+    player.DBRead(data);
+    EXPECT_EQ(Talvik::SSerialize::ToString(Info(player)->GetData()),
+              R"({["name"]="north",["power"]=30,["dex"]=12,["maxpower"]=100})");
+    ASSERT_EQ(luaL_dostring(Lua()->State(), "def_baseinfo_max_power = 250"), 0);
+    EXPECT_EQ(Info(player)->GetData()["maxpower"].ToInt(), 250);
+    EXPECT_TRUE(Messages().empty());
 }
 
 TEST_F(BaseInfoTest, GoingOnlineWritesTheLoginTimeOnceADay) {

@@ -178,34 +178,37 @@ TEST_F(MaterialTest, TheStoredTextFollowsEveryChangeAndReadsBack) {
     ExpectMessages({Saved("'{[2005]=12}'"), Saved("''")});
 }
 
-TEST_F(MaterialTest, ATextThatDoesNotReadBackIsPrintedAndReadsAsNoMaterial) {
+// A text that does not read back fails the player's load with a line naming it, so that
+// no empty map is ever saved over the stock it holds.
+TEST_F(MaterialTest, ATextThatDoesNotReadBackFailsTheLoad) {
     const std::string line =
-        "Material::DBRead 无法读取,按空处理,playerid=42301,table=Player,column=material";
+        "玩家数据无法读取,playerid=42301,table=Player,row=42301,column=material";
     struct Case {
         const char* name;
         const char* stored;
         Counts read;
-        Strings printed;
+        bool failed;
     };
     const Case cases[] = {
-        {"no column", nullptr, {}, {}},
-        {"empty text", "", {}, {}},
-        {"an empty table", "{}", {}, {}},
-        {"pairs", "{[2005]=12,[1001]=3}", {{1001, 3}, {2005, 12}}, {}},
-        {"cut short", "{[1001]=3", {}, {line}},
-        {"not a table", "12", {}, {line}},
-        {"a text count", "{[1001]=\"3\"}", {}, {line}},
-        {"a text key", "{[\"a\"]=3}", {}, {line}},
-        {"a count past the int range", "{[1001]=4294967296}", {}, {line}},
-        {"garbage", "material", {}, {line}},
+        {"no column", nullptr, {}, false},
+        {"empty text", "", {}, false},
+        {"an empty table", "{}", {}, false},
+        {"pairs", "{[2005]=12,[1001]=3}", {{1001, 3}, {2005, 12}}, false},
+        {"cut short", "{[1001]=3", {}, true},
+        {"not a table", "12", {}, true},
+        {"a text count", "{[1001]=\"3\"}", {}, true},
+        {"a text key", "{[\"a\"]=3}", {}, true},
+        {"a count past the int range", "{[1001]=4294967296}", {}, true},
+        {"garbage", "material", {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Player player(42301);
         korvath_test::OutputCapture capture;
         Load(player, c.stored);
+        EXPECT_EQ(player.LoadFailed(), c.failed);
         EXPECT_EQ(Of(player)->GetMaterials(), c.read);
-        EXPECT_EQ(capture.ConsoleLines(), c.printed);
+        EXPECT_EQ(capture.ConsoleLines(), c.failed ? Strings{line} : Strings{});
         EXPECT_TRUE(Messages().empty()) << "a load writes nothing";
     }
 }
