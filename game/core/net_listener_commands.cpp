@@ -17,6 +17,7 @@
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
+#include "game/modules/player/level.h"
 
 namespace {
 
@@ -174,9 +175,10 @@ void NetListener::CmdUseHero(std::vector<std::string>& words) {
 }
 
 void NetListener::CmdAddExp(std::vector<std::string>& words) {
-    if (CommandPlayer(words) == nullptr) {
+    Player* player = CommandPlayer(words);
+    if (player == nullptr) {
         return;
     }
-    // TODO(level): Level::AddExp with 1000 on the player's Level module, then "完毕".
-    NotBuiltYet();
+    player->GetLogic<Level>()->AddExp(1000);
+    Done();
 }

@@ -174,8 +174,12 @@ TEST_F(ConsoleCommandsTest, PlayerCommandsFindPlayersInMemory) {
     Data reply;
     ASSERT_TRUE(LogIn(1, "42", 5, &reply)) << server_->Output();
     ASSERT_TRUE(Typed("ol", "在线:1"));
-    // A player in memory passes the lookup; the modules' part is yet to come.
-    ASSERT_TRUE(Typed("addexp 42005", "此命令尚未实现")) << server_->Output();
+    // A player in memory passes the lookup. 1000 exp over the bundled levels (100, 300,
+    // 600 to rise to 2, 3, 4) ends at level 4 with nothing over, saved with the row.
+    ASSERT_TRUE(Typed("addexp 42005", "完毕")) << server_->Output();
+    const std::string saved = "update Player set level=4,exp=0,";
+    ASSERT_TRUE(Eventually([&] { return !StatementsHolding(saved).empty(); }));
+    ASSERT_TRUE(AllRan(saved)) << server_->Output();
     // Gone from the gate, still in memory: no longer online, still found.
     ASSERT_TRUE(gate_.SendClientLeave(1));
     ASSERT_TRUE(Eventually([&] {

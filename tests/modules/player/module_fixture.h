@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,15 @@
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/loaders/excel.h"
+#include "framework/runtime/loaders/excel_manager.h"
 #include "framework/runtime/loaders/lua_sys.h"
+#include "framework/runtime/loaders/xml_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/services/registration.h"
+#include "support/work_folder.h"
+#include "tools/xlsm_writer/xlsm_writer.h"
 
 namespace korvath_test {
 
@@ -51,6 +57,10 @@ class ModuleTest : public ::testing::Test {
         Db()->Backlog().TakeAll();
     }
     void TearDown() override {
+        for (Talvik::Excel* table : excelTables_)
+            table->Clear();
+        for (Talvik::XML* table : xmlTables_)
+            table->Clear();
         Talvik::Clock::ResetForTest();
         Lua()->Close();
     }
@@ -66,7 +76,50 @@ def_active_silver = 8000
 def_active_bindgold = 9
 def_at_max = 33
 def_at_minute = 0
+def_baseinfo_max_power = 100
+def_level_hero_4 = 5
+def_level_hero_5 = 10
+def_level_hero_6 = 15
+def_level_herox = 20
 )";
+    }
+
+    // The workbook table holds exactly the rows of the tab-separated text (a header line,
+    // then one line a row) until the test ends; name is the workbook's, e.g. "Level_E".
+    void LoadExcel(Talvik::Excel* table, const std::string& name, const std::string& source) {
+        korvath_test::WorkFolder folder;
+        xlsm_writer::Workbook workbook;
+        std::string error;
+        ASSERT_TRUE(xlsm_writer::ParseSource(source, &workbook, &error)) << error;
+        std::filesystem::create_directories(folder.Path("Excel"));
+        ASSERT_TRUE(
+            xlsm_writer::WriteWorkbook(workbook, folder.Path("Excel/" + name + ".xlsm"), &error))
+            << error;
+        Talvik::ExcelManager* excel = Talvik::SSingleton<Talvik::ExcelManager>::Instance();
+        const std::string oldPath = excel->GetPath();
+        excel->SetPath((folder.Path("Excel") + "/").c_str());
+        table->Clear();
+        table->Open();
+        table->ReadExcel();
+        table->Close();
+        excel->SetPath(oldPath.c_str());
+        excelTables_.push_back(table);
+    }
+    // The XML table T, read from "XML/<file>", holds exactly the entries of the document
+    // text until the test ends.
+    template <class T>
+    void LoadXml(const char* file, const char* text) {
+        T* table = nullptr;
+        {
+            // A table reads its file when it is first made.
+            korvath_test::WorkFolder folder(true);
+            folder.Write(std::string("XML/") + file, text);
+            table = Talvik::SSingleton<T>::Instance();
+        }
+        Talvik::Xml fresh;
+        ASSERT_TRUE(fresh.LoadFileByString(text)) << text;
+        table->Replace(&fresh);
+        xmlTables_.push_back(table);
     }
 
     static Talvik::LuaSys* Lua() { return Talvik::SSingleton<Talvik::LuaSys>::Instance(); }
@@ -117,6 +170,8 @@ def_at_minute = 0
     }
 
     TestGame game_{GameLists()};
+    std::vector<Talvik::Excel*> excelTables_;
+    std::vector<Talvik::XML*> xmlTables_;
 };
 
 }  // namespace korvath_test

@@ -1,0 +1,178 @@
+#include "game/modules/reward/reward_kinds.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "framework/foundation/print_sys.h"
+#include "framework/runtime/loaders/xml.h"
+#include "game/core/player/player.h"
+#include "game/modules/player/base_info.h"
+#include "game/modules/player/gold.h"
+#include "game/modules/player/level.h"
+#include "game/modules/player/material.h"
+
+namespace {
+
+using Talvik::Xml;
+
+int NearestInt(int64_t n) {
+    return static_cast<int>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
+}
+
+// The record's number under the key; 0 when absent or not a number.
+int64_t Field(const Talvik::Data& d, const char* key) {
+    for (int i = 0; i < d.GetNum(); ++i) {
+        const Talvik::Data* k = d.GetKey(i);
+        if (k->IsString() && k->Text() == key) {
+            const Talvik::Data* v = d.GetValue(i);
+            return v->IsNumber() ? v->ToNumber() : 0;
+        }
+    }
+    return 0;
+}
+
+// An int field: out-of-range numbers give the nearest int, never their low 32 bits, so a
+// wrong attachment cannot name another template or a negative count.
+int IntField(const Talvik::Data& d, const char* key) {
+    return NearestInt(Field(d, key));
+}
+
+// Heroes, items and skills are granted through their tables, which a later module
+// brings; until then the grant is printed rather than silently dropped.
+void NotYet(const char* kind, int tempid) {
+    Talvik::Printer()->Print("Reward_%s::Give 尚未实现,tempid=%d", kind, tempid);
+}
+
+}  // namespace
+
+void ValueReward::ReadXml(tinyxml2::XMLElement* pe) {
+    value = Xml::GetAttribInt64(pe, "value");
+}
+
+void ValueReward::ReadData(const Talvik::Data& d) {
+    value = Field(d, "value");
+}
+
+Talvik::Data ValueReward::ToData() {
+    Talvik::Data d = Reward::ToData();
+    d["value"] = value;
+    return d;
+}
+
+int ValueReward::Amount() const {
+    return NearestInt(value);
+}
+
+void Reward_Power::Give(Player* player) {
+    player->GetLogic<BaseInfo>()->AddPower(Amount());
+}
+
+void Reward_Dex::Give(Player* player) {
+    player->GetLogic<BaseInfo>()->AddDex(Amount());
+}
+
+void Reward_Exp::Give(Player* player) {
+    player->GetLogic<Level>()->AddExp(Amount());
+}
+
+void Reward_Gold::Give(Player* player) {
+    player->GetLogic<Gold>()->AddGold(Amount());
+}
+
+void Reward_Silver::Give(Player* player) {
+    player->GetLogic<Gold>()->AddSilver(Amount());
+}
+
+void Reward_Bindgold::Give(Player* player) {
+    player->GetLogic<Gold>()->AddBindgold(Amount());
+}
+
+void Reward_Hero_Exp::Give(Player* player) {
+    // TODO(hero): Hero::AddExp (Amount()) on HeroTable::GetHero of each line-up id, in
+    // ascending position.
+    for (const auto& [pos, heroid] : player->GetLogic<BaseInfo>()->GetHero()) {
+        Talvik::Printer()->Print("Reward_Hero_Exp::Give 尚未实现,pos=%d,id=%d", pos, heroid);
+    }
+}
+
+void Reward_Hero::ReadXml(tinyxml2::XMLElement* pe) {
+    tempid = Xml::GetAttribInt(pe, "tempid");
+}
+
+void Reward_Hero::ReadData(const Talvik::Data& d) {
+    tempid = IntField(d, "tempid");
+}
+
+Talvik::Data Reward_Hero::ToData() {
+    Talvik::Data d = Reward::ToData();
+    d["tempid"] = tempid;
+    return d;
+}
+
+void Reward_Hero::Give(Player* /*player*/) {
+    // TODO(hero): HeroTable::Add (tempid).
+    NotYet("Hero", tempid);
+}
+
+void Reward_Equipment::ReadXml(tinyxml2::XMLElement* pe) {
+    type = Xml::GetAttribInt(pe, "type");
+    tempid = Xml::GetAttribInt(pe, "tempid");
+}
+
+void Reward_Equipment::ReadData(const Talvik::Data& d) {
+    type = IntField(d, "type");
+    tempid = IntField(d, "tempid");
+}
+
+Talvik::Data Reward_Equipment::ToData() {
+    Talvik::Data d = Reward::ToData();
+    d["type"] = type;
+    d["tempid"] = tempid;
+    return d;
+}
+
+void Reward_Equipment::Give(Player* /*player*/) {
+    // TODO(equipment): EquipmentTable::Add (type, tempid).
+    NotYet("Equipment", tempid);
+}
+
+void Reward_Skill::ReadXml(tinyxml2::XMLElement* pe) {
+    tempid = NearestInt(Xml::GetAttribInt64(pe, "tempid"));
+}
+
+void Reward_Skill::ReadData(const Talvik::Data& d) {
+    tempid = IntField(d, "tempid");
+}
+
+Talvik::Data Reward_Skill::ToData() {
+    Talvik::Data d = Reward::ToData();
+    d["tempid"] = tempid;
+    return d;
+}
+
+void Reward_Skill::Give(Player* /*player*/) {
+    // TODO(skill): SkillTable::Add (tempid).
+    NotYet("Skill", tempid);
+}
+
+void Reward_Material::ReadXml(tinyxml2::XMLElement* pe) {
+    tempid = Xml::GetAttribInt(pe, "tempid");
+    num = Xml::GetAttribInt(pe, "num");
+}
+
+void Reward_Material::ReadData(const Talvik::Data& d) {
+    tempid = IntField(d, "tempid");
+    num = IntField(d, "num");
+}
+
+Talvik::Data Reward_Material::ToData() {
+    Talvik::Data d = Reward::ToData();
+    d["tempid"] = tempid;
+    d["num"] = num;
+    return d;
+}
+
+void Reward_Material::Give(Player* player) {
+    // An unknown material is refused by the module, which is all the caller can learn.
+    player->GetLogic<Material>()->AddMaterial(tempid, num);
+}

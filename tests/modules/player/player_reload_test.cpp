@@ -1,0 +1,106 @@
+// A player changed in memory, every statement it made run on the game database by the
+// logic database server's stand-in, and the player loaded again from that database.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
+#include "framework/foundation/singleton.h"
+#include "game/config/level_e.h"
+#include "game/config/level_xml.h"
+#include "game/config/material_e.h"
+#include "game/core/peers/db_interface.h"
+#include "game/core/player/player.h"
+#include "game/modules/player/level.h"
+#include "game/modules/player/material.h"
+#include "modules/player/module_fixture.h"
+#include "peers/peer_fixture.h"
+#include "tools/peers/logic_db_stand_in.h"
+
+namespace {
+
+using Talvik::Data;
+
+class PlayerReloadTest : public korvath_test::ModuleTest {
+  protected:
+    void SetUp() override {
+        ModuleTest::SetUp();
+        LoadExcel(Talvik::SSingleton<Level_E>::Instance(), "Level_E",
+                  "level\texp\tgold\tsilver\tbindgold\n1\t0\t0\t0\t0\n2\t100\t10\t0\t0\n"
+                  "3\t200\t0\t0\t0\n");
+        LoadExcel(Talvik::SSingleton<Material_E>::Instance(), "Material_E",
+                  "tempid\tname\ttype\n3001\ta\t3\n");
+        LoadXml<Level_xml>("Level.xml", R"(<LevelList><Level level="2">
+            <Silver value="1000"/><Material tempid="3001" num="5"/></Level></LevelList>)");
+        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
+        const int port = korvath_test::FreePort();
+        ASSERT_TRUE(peer_.Start(port));
+        link_ = korvath_test::PeerSocket::Connect(port);
+        ASSERT_TRUE(link_.Valid());
+        // The first login's row.
+        Data first;
+        first["sql"] =
+            "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
+            "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
+        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
+        ASSERT_TRUE(peer_.WaitStatements(1));
+    }
+
+    // The player as a load answers it now.
+    std::unique_ptr<Player> LoadPlayer() {
+        auto player = std::make_unique<Player>(42301);
+        Data reply = peer_.LoadReply(42301);
+        player->DBRead(reply);
+        EXPECT_FALSE(player->LoadFailed());
+        return player;
+    }
+
+    // Sends every message the game made since the last call to the stand-in, in order, and
+    // waits until each ran; none may fail.
+    void RunAll() {
+        const auto entries = Db()->Backlog().TakeAll();
+        const size_t before = peer_.StatementCount();
+        for (const StatementBacklog::Entry& entry : entries) {
+            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
+                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
+        }
+        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
+        EXPECT_EQ(peer_.Failures(), 0u);
+    }
+
+    static std::string Info(Player& player) {
+        return Talvik::SSerialize::ToString(player.GetInfo());
+    }
+
+    korvath_test::WorkFolder folder_;
+    korvath_peers::LogicDbStandIn peer_;
+    korvath_test::PeerSocket link_;
+};
+
+TEST_F(PlayerReloadTest, ALevelRiseAndItsRewardTakenLoadAgainAsTheyAreInMemory) {
+    std::unique_ptr<Player> player = LoadPlayer();
+    Level* level = player->GetLogic<Level>();
+    level->AddExp(150);
+    ASSERT_EQ(level->GetLevel(), 2);
+    ASSERT_EQ(level->GetLevelReward(), (std::set<int>{2}));
+    RunAll();
+    std::unique_ptr<Player> again = LoadPlayer();
+    EXPECT_EQ(Info(*again), Info(*player));
+    EXPECT_EQ(again->GetLogic<Level>()->GetLevelReward(), (std::set<int>{2}));
+
+    Data take;
+    take["level"] = 2;
+    level->OnMessage(Level::kGetLevelReward, take);
+    ASSERT_EQ(player->GetLogic<Material>()->GetMaterial(3001), 5);
+    RunAll();
+    again = LoadPlayer();
+    EXPECT_EQ(Info(*again), Info(*player));
+    EXPECT_TRUE(again->GetLogic<Level>()->GetLevelReward().empty());
+    EXPECT_EQ(again->GetLogic<Material>()->GetMaterial(3001), 5);
+    EXPECT_NE(Info(*again).find(R"(["silver"]=9000)"), std::string::npos) << Info(*again);
+}
+
+}  // namespace
