@@ -8,6 +8,7 @@
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
+#include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
@@ -20,6 +21,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
     registry.Register<Material>(player);
+    registry.Register<Mail>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
