@@ -227,7 +227,6 @@ TEST_F(MailTest, ANewMailIsStoredAsSentAndReadsBack) {
     Connect(player);
     PlayerLog log;
     Data attachment;
-    attachment.Push(Data());
     attachment[1]["name"] = "Gold";
     attachment[1]["value"] = 100;
     Of(player)->AddTextMail(1, "hello", "first", true);
