@@ -67,6 +67,12 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_at_max", SettingRule::kNumber, 0, INT32_MAX},
         // The power shown to the client as the maximum (reported, never enforced).
         {"def_baseinfo_max_power", SettingRule::kNumber, 0, INT32_MAX},
+        // Mail: the longest title and text in bytes, the mails a box keeps and the days a
+        // mail lives; 0 of any would refuse or remove every mail at once.
+        {"def_mail_title_length", SettingRule::kNumber, 1, INT32_MAX},
+        {"def_mail_text_length", SettingRule::kNumber, 1, INT32_MAX},
+        {"def_mail_max_num", SettingRule::kNumber, 1, INT32_MAX},
+        {"def_mail_max_day", SettingRule::kNumber, 1, INT32_MAX},
     };
     return settings;
 }

@@ -10,6 +10,7 @@
 #include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
+#include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
 #include "game/modules/player/viplevel.h"
 
@@ -24,6 +25,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<AT>(player);
     registry.Register<Material>(player);
     registry.Register<Viplevel>(player);
+    registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);
 }

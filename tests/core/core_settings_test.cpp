@@ -42,6 +42,10 @@ def_active_silver = 10000
 def_active_bindgold = 50
 def_at_max = 120
 def_baseinfo_max_power = 100
+def_mail_title_length = 60
+def_mail_text_length = 600
+def_mail_max_num = 50
+def_mail_max_day = 7
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -78,6 +82,7 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"negative bound", "def_pswminlength = -1", "def_pswminlength"},
         {"negative action point cap", "def_at_max = -1", "def_at_max"},
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
+        {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

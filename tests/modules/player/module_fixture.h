@@ -81,6 +81,10 @@ def_level_hero_4 = 5
 def_level_hero_5 = 10
 def_level_hero_6 = 15
 def_level_herox = 20
+def_mail_title_length = 60
+def_mail_text_length = 600
+def_mail_max_num = 50
+def_mail_max_day = 7
 )";
     }
 

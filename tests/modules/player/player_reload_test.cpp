@@ -19,8 +19,10 @@
 #include "game/modules/player/checkin.h"
 #include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/level.h"
+#include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
 #include "game/modules/player/viplevel.h"
+#include "game/modules/reward/reward.h"
 #include "modules/player/module_fixture.h"
 #include "peers/peer_fixture.h"
 #include "tools/peers/logic_db_stand_in.h"
@@ -80,6 +82,18 @@ class PlayerReloadTest : public korvath_test::ModuleTest {
         return Talvik::SSerialize::ToString(player.GetInfo());
     }
 
+    // Every field of every mail, one line a mail.
+    static std::string Mails(Player& player) {
+        std::string out;
+        for (const auto& [id, mail] : player.GetLogic<Mail>()->GetMails()) {
+            out += std::to_string(id) + "|" + mail->title + "|" + mail->text + "|" +
+                   Talvik::SSerialize::ToString(mail->data) + "|" + std::to_string(mail->type) +
+                   "|" + std::to_string(mail->datatype) + "|" + std::to_string(mail->ispop) + "|" +
+                   std::to_string(mail->isoperate) + "|" + std::to_string(mail->time) + "\n";
+        }
+        return out;
+    }
+
     korvath_test::WorkFolder folder_;
     korvath_peers::LogicDbStandIn peer_;
     korvath_test::PeerSocket link_;
@@ -135,6 +149,45 @@ TEST_F(PlayerReloadTest, VipMoneyAndBothCheckInsLoadAgainAsTheyAreInMemory) {
     EXPECT_FALSE(again->GetLogic<Checkin>()->CanCheck());
     EXPECT_NE(Info(*again).find(R"(["silver"]=8100,["bindgold"]=29)"), std::string::npos)
         << Info(*again);
+}
+
+TEST_F(PlayerReloadTest, MailsAndARewardTakenLoadAgainAsTheyAreInMemory) {
+    std::unique_ptr<Player> player = LoadPlayer();
+    Mail* mail = player->GetLogic<Mail>();
+    RewardList rewards = {Reward::Create("Material"), Reward::Create("Gold")};
+    Data material;
+    material["tempid"] = 3001;
+    material["num"] = 5;
+    rewards[0]->ReadData(material);
+    Data gold;
+    gold["value"] = 100;
+    rewards[1]->ReadData(gold);
+    mail->AddRewardMail(1, "礼物", "it's yours", rewards, true);
+    Reward::FreeAll(rewards);
+    mail->AddTextMail(1, "note", "hello", false);
+    ASSERT_EQ(mail->GetMails().size(), 2u);
+    RunAll();
+    std::unique_ptr<Player> again = LoadPlayer();
+    EXPECT_EQ(Mails(*again), Mails(*player));
+    EXPECT_EQ(Info(*again), Info(*player));
+
+    Data take;
+    take["id"] = 1;
+    mail->OnMessage(Mail::kOperateMail, take);
+    ASSERT_EQ(player->GetLogic<Material>()->GetMaterial(3001), 5);
+    RunAll();
+    again = LoadPlayer();
+    EXPECT_EQ(Mails(*again), Mails(*player));
+    EXPECT_TRUE(again->GetLogic<Mail>()->GetMails().at(1)->isoperate);
+    EXPECT_EQ(Info(*again), Info(*player));
+    EXPECT_EQ(again->GetLogic<Material>()->GetMaterial(3001), 5);
+    EXPECT_NE(Info(*again).find(R"(["gold"]=107)"), std::string::npos) << Info(*again);
+
+    mail->OnMessage(Mail::kDeleteMail, take);
+    RunAll();
+    again = LoadPlayer();
+    EXPECT_EQ(Mails(*again), Mails(*player));
+    EXPECT_EQ(again->GetLogic<Mail>()->GetMails().size(), 1u);
 }
 
 }  // namespace
