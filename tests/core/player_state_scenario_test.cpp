@@ -28,6 +28,9 @@ constexpr int kLevel = 11;
 constexpr int kGold = 12;
 constexpr int kAT = 13;
 constexpr int kMaterial = 10;
+constexpr int kViplevel = 14;
+constexpr int kMail = 15;
+constexpr int kCheckin = 16;
 
 // The module numbers of the login reply's "function", in their order.
 std::vector<int64_t> Modules(const Data& function) {
@@ -59,6 +62,9 @@ class PlayerStateScenarioTest : public korvath_test::ServerFixture {
         EXPECT_TRUE(came) << "no reply " << fid << "." << answer << "\n" << server_->Output();
         return came ? RepliesTo(client, fid, answer).back() : Data();
     }
+
+    // The check-in state (kind 0, answered kind 1).
+    Data CheckinState(unsigned client) { return Ask(client, kCheckin, 0, Data(), 1); }
 
     // The material list of a category (kind 0, answered kind 1).
     Data MaterialList(unsigned client, int type) {
@@ -97,18 +103,27 @@ TEST_F(PlayerStateScenarioTest, WhatASessionChangesComesBackAfterARestart) {
     // registered module's data is in the reply.
     Data first = LogInInfo(1, 1);
     Data function = first["function"];
-    EXPECT_EQ(Modules(function), (std::vector<int64_t>{4, 11, 12, 13}));
+    EXPECT_EQ(Modules(function), (std::vector<int64_t>{4, 11, 12, 13, 14, 15}));
     EXPECT_EQ(Text(function[kBaseInfo]), R"({["name"]="",["power"]=0,["dex"]=0,["maxpower"]=100})");
     EXPECT_EQ(Text(function[kLevel]),
               R"({["level"]=1,["exp"]=0,["maxlevel"]=30,["expup"]=100,["maxheropos"]=3,)"
               R"(["canuseherox"]=0})");
     EXPECT_EQ(Text(function[kGold]), R"({["gold"]=100,["silver"]=10000,["bindgold"]=50})");
     EXPECT_EQ(Text(function[kAT]), R"({["at"]=120,["maxat"]=120})");
+    EXPECT_EQ(Text(function[kViplevel]), R"({["viplevel"]=0})");
+    EXPECT_EQ(Text(function[kMail]), R"({["notoperate"]=0,["ispop"]=0})");
     EXPECT_EQ(Text(MaterialList(1, 2)), R"({["type"]=2})") << "a new player has none";
 
-    // The session's changes: a name; 1000 exp from the console (levels 2, 3 and 4 with
-    // their silver, level 2's Level.xml reward waiting); that reward taken (silver 1000
-    // and five of material 3001, a category 2 material).
+    // Day 1 of the bundled check-in cycle: 2000 silver, pushed; once a day.
+    EXPECT_EQ(Text(CheckinState(1)), R"({["checkin"]=0,["cancheck"]=1})");
+    ASSERT_TRUE(gate_.SendClientMsg(1, kCheckin, 2, Data()));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(1, kGold, 1).empty(); }));
+    EXPECT_EQ(Text(RepliesTo(1, kGold, 1).back()), R"({["silver"]=12000})");
+    EXPECT_EQ(Text(CheckinState(1)), R"({["checkin"]=1,["cancheck"]=0})");
+
+    // The rest of the session's changes: a name; 1000 exp from the console (levels 2, 3
+    // and 4 with their silver, level 2's Level.xml reward waiting); that reward taken
+    // (silver 1000 and five of material 3001, a category 2 material).
     Data rename;
     rename["name"] = "Ayla";
     EXPECT_EQ(Text(Ask(1, kBaseInfo, 4, rename, 5)), R"({["code"]=0,["name"]="Ayla"})");
@@ -127,7 +142,7 @@ TEST_F(PlayerStateScenarioTest, WhatASessionChangesComesBackAfterARestart) {
     EXPECT_EQ(Text(function[kLevel]),
               R"({["level"]=4,["exp"]=0,["maxlevel"]=30,["expup"]=1000,["maxheropos"]=3,)"
               R"(["canuseherox"]=0})");
-    EXPECT_EQ(Text(function[kGold]), R"({["gold"]=100,["silver"]=11900,["bindgold"]=50})");
+    EXPECT_EQ(Text(function[kGold]), R"({["gold"]=100,["silver"]=13900,["bindgold"]=50})");
     EXPECT_EQ(Text(function[kAT]), R"({["at"]=120,["maxat"]=120})");
 
     // "quit", and the server again on the same database: the stored row holds the
@@ -142,11 +157,13 @@ TEST_F(PlayerStateScenarioTest, WhatASessionChangesComesBackAfterARestart) {
     ASSERT_TRUE(stored.IsTable());
     EXPECT_EQ(stored["name"].ToString(), "Ayla");
     EXPECT_EQ(stored["level"].ToNumber(), 4);
-    EXPECT_EQ(stored["silver"].ToNumber(), 11900);
+    EXPECT_EQ(stored["silver"].ToNumber(), 13900);
+    EXPECT_EQ(stored["checkin"].ToNumber(), 1);
     EXPECT_EQ(stored["material"].ToString(), "{[3001]=5}");
     const Data second = LogInInfo(3, 0);
     EXPECT_EQ(Timeless(second), Timeless(before));
     EXPECT_EQ(Text(MaterialList(3, 2)), R"({["type"]=2,["list"]={[3001]=5}})");
+    EXPECT_EQ(Text(CheckinState(3)), R"({["checkin"]=1,["cancheck"]=0})");
 }
 
 // A stored text that does not read back keeps the player out of memory: the preload
