@@ -124,6 +124,10 @@ TEST_F(LoginFlowTest, Races) {
     ASSERT_TRUE(gate_.SendClientMsg(10, 2, 0, request));
     ASSERT_TRUE(account_.WaitHeld(1));
     ASSERT_TRUE(gate_.SendClientLeave(10));
+    // The leave and the answer travel on two links: the answer is let go only once the
+    // server has taken the leave, which a reply that followed it on the gate link shows.
+    ASSERT_TRUE(gate_.SendClientMsg(11, 2, 2, Data()));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(11, 2, 3).empty(); })) << server_->Output();
     account_.HoldAnswers(false);
     account_.ReleaseAnswers();
     // A later login's answer comes behind it on the same link.

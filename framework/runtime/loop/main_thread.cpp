@@ -41,7 +41,10 @@ void MainThread::SetSignalStopHandler(std::function<void(int signal)> handler) {
 void MainThread::SignalStop(int signal) {
     g_inSignalStop.fetch_add(1);
     if (MainThread* loop = g_signalLoop.load()) {
-        loop->stopSignal_.store(signal);
+        // The first signal not yet taken is the one reported: a second one arriving
+        // before the loop wakes must not change why the server says it stops.
+        int none = 0;
+        loop->stopSignal_.compare_exchange_strong(none, signal);
         loop->wake_.Set();
     }
     g_inSignalStop.fetch_sub(1);
