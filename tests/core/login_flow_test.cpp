@@ -77,6 +77,8 @@ TEST_F(LoginFlowTest, AClientsLife) {
     ASSERT_TRUE(gate_.SendClientMsg(3, 4, 4, rename));
     ASSERT_TRUE(Eventually([&] { return !RepliesTo(3, 4, 5).empty(); })) << server_->Output();
     EXPECT_EQ(Text(RepliesTo(3, 4, 5).back()), R"({["code"]=0,["name"]="O'Neil"})");
+    // The save travels on the database link, the reply on the gate's: either may come first.
+    ASSERT_TRUE(Eventually([&] { return !StatementsHolding("update Player set name").empty(); }));
     EXPECT_EQ(StatementsHolding("update Player set name"),
               std::vector<std::string>{"update Player set name='O''Neil' where playerid=42005"});
 
