@@ -25,16 +25,6 @@ using korvath_test::SkillTest;
 using Lines = std::vector<std::string>;
 using Talvik::Data;
 
-std::unique_ptr<Skill> ReadXml(const char* text) {
-    tinyxml2::XMLDocument doc;
-    EXPECT_EQ(doc.Parse(text), tinyxml2::XML_SUCCESS) << text;
-    tinyxml2::XMLElement* e = doc.FirstChildElement();
-    std::unique_ptr<Skill> skill = Skill::Create(e->IntAttribute("tempid"));
-    if (skill != nullptr)
-        skill->ReadXml(e);
-    return skill;
-}
-
 // A stored row of the template with the two texts.
 Data StoredRow(int tempid, const char* research, const char* data) {
     Data row;
@@ -70,7 +60,7 @@ TEST_F(SkillTest, ATemplateWithoutItsXmlEntryHasNoParametersAndSaysSo) {
         OutputCapture output;
         std::unique_ptr<Skill> skill;
         if (row.xml != nullptr) {
-            skill = ReadXml(row.xml);
+            skill = FromXml(row.xml);
         } else {
             skill = Skill::Create(row.tempid);
             skill->Init(row.tempid);
@@ -113,7 +103,7 @@ TEST_F(SkillTest, ABuffOfAKindNoClassKnowsIsLeftOutAndSaysSo) {
         OutputCapture output;
         std::unique_ptr<Skill> skill;
         if (row.xml != nullptr) {
-            skill = ReadXml(row.xml);
+            skill = FromXml(row.xml);
         } else {
             skill = Skill::Create(row.tempid);
             if (row.data != nullptr) {
@@ -225,7 +215,7 @@ TEST_F(SkillTest, GrowthStopsAtTheEndsOfTheRange) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::unique_ptr<Skill> skill = ReadXml(row.xml);
+        std::unique_ptr<Skill> skill = FromXml(row.xml);
         ASSERT_NE(skill, nullptr);
         for (int i = 0; i < row.levelUps; ++i)
             skill->LevelUp();
@@ -238,10 +228,10 @@ TEST_F(SkillTest, GrowthStopsAtTheEndsOfTheRange) {
     EXPECT_EQ(top->level, INT_MAX);
 
     // The hit point maximum's value on top of a research bonus at the top.
-    std::unique_ptr<Skill> hpMax = ReadXml(R"(<Skill tempid="5"/>)");
+    std::unique_ptr<Skill> hpMax = FromXml(R"(<Skill tempid="5"/>)");
     hpMax->research[emAttribute_hp] = INT64_MAX - 10;
     EXPECT_EQ(hpMax->GetAttribute(emAttribute_hp), INT64_MAX);
-    std::unique_ptr<Skill> buffs = ReadXml(
+    std::unique_ptr<Skill> buffs = FromXml(
         R"(<Skill tempid="3"><Buff type="1" attributetype="3" value="-9000000000000000000"/></Skill>)");
     buffs->research[emAttribute_attack] = -(int64_t{1} << 62);
     EXPECT_EQ(buffs->GetAttribute(emAttribute_attack), INT64_MIN);

@@ -3,6 +3,10 @@
 // template for each case the skill objects tell apart, loaded into the process's tables
 // until the test ends.
 
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
+#include <memory>
 #include <string>
 
 #include "framework/foundation/singleton.h"
@@ -62,6 +66,18 @@ class SkillTest : public ModuleTest {
 
     void LoadTemplates(const char* tsv) {
         LoadExcel(Talvik::SSingleton<Skill_E>::Instance(), "Skill_E", tsv);
+    }
+
+    // The skill the element's text names, made by its template's type and read as a
+    // computer hero's skill is; null when no class is made for the template.
+    static std::unique_ptr<Skill> FromXml(const char* text) {
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.Parse(text), tinyxml2::XML_SUCCESS) << text;
+        tinyxml2::XMLElement* e = doc.FirstChildElement();
+        std::unique_ptr<Skill> skill = Skill::Create(e->IntAttribute("tempid"));
+        if (skill != nullptr)
+            skill->ReadXml(e);
+        return skill;
     }
 
     // The skill's client form, as a test reads it.

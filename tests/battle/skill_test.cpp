@@ -25,18 +25,6 @@ using korvath_test::SkillTest;
 using Talvik::Data;
 using Talvik::SSerialize;
 
-// The skill named by the element's text, read as a computer hero's skill is.
-std::unique_ptr<Skill> FromXml(const char* text) {
-    tinyxml2::XMLDocument doc;
-    EXPECT_EQ(doc.Parse(text), tinyxml2::XML_SUCCESS) << text;
-    tinyxml2::XMLElement* e = doc.FirstChildElement();
-    std::unique_ptr<Skill> skill = Skill::Create(e->IntAttribute("tempid"));
-    EXPECT_NE(skill, nullptr) << text;
-    if (skill != nullptr)
-        skill->ReadXml(e);
-    return skill;
-}
-
 // The skill's row as the skill table stores it.
 Data StoredRow(Skill* skill) {
     Data row;
