@@ -89,8 +89,9 @@ int64_t AddBuffSkill::GetAttribute(int attribute) {
     int64_t total = Skill::GetAttribute(attribute);
     const int usetype = GetUseType();
     const int range = GetRange();
-    // Only a skill that is in force from the opening on, on its own side, lasts beyond the
-    // battle's turns; range 2 is left out as the rules have it.
+    // A passive skill (one used at the opening) on its own side is as good as always on,
+    // so the client sees its buffs in the hero's totals; range 2 is left out, as the
+    // battle rules have it, and hit point buffs act only at turn ends.
     if ((usetype == 1 || usetype == 3) && (range == 1 || range == 3 || range == 4)) {
         for (const std::unique_ptr<Buff>& buff : buffs) {
             if (const auto* changes = dynamic_cast<const Attribute_Buff*>(buff.get()))
