@@ -19,7 +19,10 @@
 #include "framework/runtime/net/client.h"
 #include "framework/runtime/net/http_client.h"
 #include "framework/runtime/net/http_server.h"
+#include "game/battle/value_skill.h"
 #include "game/config/excel_tables.h"
+#include "game/config/skill_e.h"
+#include "game/config/skill_xml.h"
 #include "game/config/xml_tables.h"
 #include "game/core/core_settings.h"
 #include "game/core/gate/game_gate_manager.h"
@@ -115,7 +118,10 @@ bool NetListener::RunStart() {
     excel->SetPath("Excel/");
     RegisterExcelTables(excel);
     // 6.
-    InitAttackSkill();
+    if (!InitAttackSkill()) {
+        out->Print("服务器启动失败");
+        return false;
+    }
     LoadVirtualPlayers();
     // 7. The peers, each required.
     if (!ConnectPeer(logicDb_, "server_dbserver_port", "dbserver_ip", "正在连接LogicDBServer",
@@ -208,8 +214,21 @@ bool NetListener::CheckStart() {
     return true;
 }
 
-void NetListener::InitAttackSkill() {
-    // TODO(battle): the default attack skill reads Skill_xml's entry 1.
+bool NetListener::InitAttackSkill() {
+    // Every hero without a skill of its own attacks with it, so a battle cannot be fought
+    // without it: start-up ends instead of fighting with a skill that does nothing.
+    tinyxml2::XMLElement* entry = Talvik::SSingleton<Skill_xml>::Instance()->Get(1);
+    if (entry == nullptr) {
+        Talvik::Printer()->Print(
+            "NetListener::InitAttackSkill 错误1,Skill.xml没有默认攻击,tempid=1");
+        return false;
+    }
+    if (Talvik::SSingleton<Skill_E>::Instance()->Get(1) == nullptr) {
+        Talvik::Printer()->Print("NetListener::InitAttackSkill 错误2,Skill_E没有默认攻击,tempid=1");
+        return false;
+    }
+    Talvik::SSingleton<AttackSkill>::Instance()->ReadXml(entry);
+    return true;
 }
 
 void NetListener::LoadVirtualPlayers() {

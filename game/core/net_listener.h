@@ -32,8 +32,9 @@ class NetListener : public Talvik::Listener {
 
     // The check between the XML and the workbook tables; it checks nothing.
     bool CheckStart();
-    // The default attack skill and the computer opponents, built from the tables.
-    void InitAttackSkill();
+    // The default attack skill, read once from Skill.xml's entry 1; false after printing
+    // why when the data lack it. The computer opponents, built from the tables.
+    bool InitAttackSkill();
     void LoadVirtualPlayers();
     // The preload of the most recently active players.
     void YuJiaZai();

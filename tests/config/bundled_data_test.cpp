@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "framework/runtime/loaders/lua_sys.h"
 #include "framework/runtime/loaders/xml.h"
 #include "framework/runtime/loaders/xml_manager.h"
+#include "game/battle/skill.h"
 #include "game/config/adventure_xml.h"
 #include "game/config/battle_xml.h"
 #include "game/config/checkin_xml.h"
@@ -49,6 +51,7 @@
 #include "game/config/skill_xml.h"
 #include "game/config/virtual_player_xml.h"
 #include "game/config/xml_tables.h"
+#include "support/output_capture.h"
 
 namespace {
 
@@ -554,6 +557,9 @@ TEST_F(BundledDataTest, SkillsOfHeroesAndMonstersExistInBothSkillTables) {
         const int type = skill->type;
         EXPECT_GE(type, 1);
         EXPECT_LE(type, 5);
+        // The targets and the timing a battle picks by.
+        EXPECT_TRUE(skill->range >= 1 && skill->range <= 8) << tempid;
+        EXPECT_TRUE(skill->usetype >= 1 && skill->usetype <= 3) << tempid;
         if (type == 1 || type == 2 || type == 5) {
             EXPECT_NE(Xml::GetElement(entry, "Param"), nullptr) << tempid;
         }
@@ -574,6 +580,37 @@ TEST_F(BundledDataTest, SkillsOfHeroesAndMonstersExistInBothSkillTables) {
     }
     for (const auto& [tempid, entry] : Table<Skill_xml>().GetMap())
         EXPECT_NE(Table<Skill_E>().Get(tempid), nullptr) << tempid;
+}
+
+TEST_F(BundledDataTest, EverySkillMakesItsBattleSkillWithNothingMissing) {
+    korvath_test::OutputCapture output;
+    for (const auto& [tempid, record] : Table<Skill_E>().GetMap()) {
+        std::unique_ptr<Skill> skill = Skill::Create(tempid);
+        ASSERT_NE(skill, nullptr) << tempid;
+        skill->Init(tempid);
+    }
+    // The computer heroes' own skill elements, read as the opponents are built.
+    std::vector<XMLElement*> level;
+    for (const auto& [playerid, entry] : Table<VirtualPlayer_xml>().GetMap())
+        level.push_back(entry);
+    while (!level.empty()) {
+        std::vector<XMLElement*> next;
+        for (XMLElement* element : level) {
+            for (XMLElement* child : Xml::GetChildren(element)) {
+                if (Xml::GetName(child) != "Skill") {
+                    next.push_back(child);
+                    continue;
+                }
+                const int tempid = Xml::GetAttribInt(child, "tempid");
+                std::unique_ptr<Skill> skill = Skill::Create(tempid);
+                ASSERT_NE(skill, nullptr) << "VirtualPlayer.xml skill " << tempid;
+                skill->ReadXml(child);
+            }
+        }
+        level.swap(next);
+    }
+    // A missing entry or a buff of no known kind would have been printed.
+    EXPECT_EQ(output.ConsoleText(), "");
 }
 
 TEST_F(BundledDataTest, EveryBattleAndStageHoldsItsSceneAndOpponent) {
