@@ -65,6 +65,8 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_active_silver", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_active_bindgold", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_at_max", SettingRule::kNumber, 0, INT32_MAX},
+        // The most notices one zone keeps; a negative limit counts as 0.
+        {"def_notice_single", SettingRule::kNumber},
     };
     return settings;
 }

@@ -1,5 +1,6 @@
 #include "game/services/registration.h"
 
+#include "framework/foundation/singleton.h"
 #include "game/core/login/login.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
@@ -9,6 +10,9 @@
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
+#include "game/services/config_manager.h"
+#include "game/services/notice_manager.h"
+#include "game/services/paomadeng_manager.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
 // order whatever the order here. The modules, managers and the login add themselves here
@@ -22,7 +26,11 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Material>(player);
 }
 
-void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
+void GameLogicLists::RegisterManagers(MLogicManager& registry) const {
+    registry.Register<ConfigManager>();
+    registry.Register<PaomadengManager>();
+    registry.Register<NoticeManager>();
+}
 
 void GameLogicLists::RegisterSocketLogics(SLogicManager& registry) const {
     registry.Register<Login>();
@@ -31,4 +39,7 @@ void GameLogicLists::RegisterSocketLogics(SLogicManager& registry) const {
 void InstallGameLogics() {
     static const GameLogicLists lists;
     LogicLists::Install(&lists);
+    // The login's list before login is the notices for every zone.
+    Talvik::SSingleton<Login>::Instance()->SetNoticeSource(
+        [](int quhao) { return Talvik::SSingleton<NoticeManager>::Instance()->GetNotices(quhao); });
 }

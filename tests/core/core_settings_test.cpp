@@ -41,6 +41,7 @@ def_active_gold = 100
 def_active_silver = 10000
 def_active_bindgold = 50
 def_at_max = 120
+def_notice_single = 10
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -77,6 +78,7 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"negative bound", "def_pswminlength = -1", "def_pswminlength"},
         {"negative action point cap", "def_at_max = -1", "def_at_max"},
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
+        {"missing notice limit", "def_notice_single = nil", "def_notice_single"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
