@@ -7,8 +7,8 @@
 #include "framework/runtime/db/s_recordset.h"
 #include "game/core/logic/em_logic.h"
 #include "game/core/peers/db_interface.h"
-#include "game/core/player/player_manager.h"
 #include "game/services/notice_manager.h"
+#include "game/services/zone_scope.h"
 
 Notice::Notice(int id, int quhao, std::string title, std::string text)
     : id_(id), quhao_(quhao), title_(std::move(title)), text_(std::move(text)) {}
@@ -33,13 +33,7 @@ void Notice::Insert() const {
         "insert into NoticeManager(id,quhao,title,text) values(%d,%d,%s,%s)", id_, quhao_,
         Talvik::QuoteSql(title_).c_str(), Talvik::QuoteSql(text_).c_str());
     // The client asks for the list again when told.
-    PlayerManager* players = Talvik::SSingleton<PlayerManager>::Instance();
-    if (quhao_ != 0) {
-        players->BroadcastQu(quhao_, emLogic_NoticeManager, NoticeManager::QZ_C_NOTICE_ADDED,
-                             nullptr);
-    } else {
-        players->Broadcast(emLogic_NoticeManager, NoticeManager::QZ_C_NOTICE_ADDED, nullptr);
-    }
+    PushToZone(quhao_, emLogic_NoticeManager, NoticeManager::QZ_C_NOTICE_ADDED, nullptr);
 }
 
 void Notice::Delete() const {

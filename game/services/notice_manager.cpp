@@ -11,6 +11,7 @@
 #include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/base_info.h"
+#include "game/services/zone_scope.h"
 
 namespace {
 
@@ -50,13 +51,7 @@ void NoticeManager::OnMessage(Player* player, int protocol, Talvik::Data& d) {
 }
 
 void NoticeManager::HeQu(int from, int /*to*/) {
-    std::vector<int> ids;
-    for (const auto& [id, notice] : notices_) {
-        if (notice->GetQuhao() == from) {
-            ids.push_back(id);
-        }
-    }
-    for (int id : ids) {
+    for (int id : IdsOfZone(notices_, from)) {
         Delete(id);
     }
 }
@@ -81,24 +76,11 @@ bool NoticeManager::Insert(int quhao, const std::string& title, const std::strin
 }
 
 void NoticeManager::Trim(int quhao) {
-    int64_t count = 0;
-    for (const auto& [id, notice] : notices_) {
-        if (notice->GetQuhao() == quhao) {
-            ++count;
-        }
-    }
-    while (count > NoticeLimit()) {
-        int oldest = 0;
-        bool found = false;
-        for (const auto& [id, notice] : notices_) {
-            if (notice->GetQuhao() == quhao) {
-                oldest = id;
-                found = true;
-                break;
-            }
-        }
-        // The zone has nothing left to give.
-        if (!found) {
+    // Ascending id: the oldest first. The limit is read again before each comparison.
+    const std::vector<int> ids = IdsOfZone(notices_, quhao);
+    int64_t count = static_cast<int64_t>(ids.size());
+    for (int oldest : ids) {
+        if (count <= NoticeLimit()) {
             break;
         }
         Delete(oldest);

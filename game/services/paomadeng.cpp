@@ -10,8 +10,8 @@
 #include "framework/runtime/loop/s_timer.h"
 #include "game/core/logic/em_logic.h"
 #include "game/core/peers/db_interface.h"
-#include "game/core/player/player_manager.h"
 #include "game/services/paomadeng_manager.h"
+#include "game/services/zone_scope.h"
 
 Paomadeng::Paomadeng(PaomadengManager* manager, Talvik::STimer* timers)
     : manager_(manager), timers_(timers) {}
@@ -97,13 +97,7 @@ Talvik::Data Paomadeng::ToData() const {
 
 void Paomadeng::PushStart() const {
     Talvik::Data d = ToData();
-    PlayerManager* players = Talvik::SSingleton<PlayerManager>::Instance();
-    if (quhao_ != 0) {
-        players->BroadcastQu(quhao_, emLogic_PaomadengManager,
-                             PaomadengManager::QZ_C_PAOMADENG_START, &d);
-    } else {
-        players->Broadcast(emLogic_PaomadengManager, PaomadengManager::QZ_C_PAOMADENG_START, &d);
-    }
+    PushToZone(quhao_, emLogic_PaomadengManager, PaomadengManager::QZ_C_PAOMADENG_START, &d);
 }
 
 void Paomadeng::OnStartTimer(uint64_t /*id*/, Talvik::Data& /*data*/) {

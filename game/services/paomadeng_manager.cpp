@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
@@ -11,7 +10,7 @@
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
 #include "framework/runtime/loop/s_timer.h"
-#include "game/core/player/player_manager.h"
+#include "game/services/zone_scope.h"
 
 PaomadengManager::PaomadengManager()
     : PaomadengManager(Talvik::SSingleton<Talvik::STimer>::Instance()) {}
@@ -48,13 +47,7 @@ void PaomadengManager::OnMessage(Player* player, int protocol, Talvik::Data& d) 
 }
 
 void PaomadengManager::HeQu(int from, int /*to*/) {
-    std::vector<int> ids;
-    for (const auto& [id, paomadeng] : paomadengs_) {
-        if (paomadeng->GetQuhao() == from) {
-            ids.push_back(id);
-        }
-    }
-    for (int id : ids) {
+    for (int id : IdsOfZone(paomadengs_, from)) {
         Delete(id);
     }
 }
@@ -98,13 +91,7 @@ void PaomadengManager::Delete(int id) {
     if (paomadeng.IsStarted()) {
         Talvik::Data d;
         d["id"] = id;
-        PlayerManager* players = Talvik::SSingleton<PlayerManager>::Instance();
-        if (paomadeng.GetQuhao() != 0) {
-            players->BroadcastQu(paomadeng.GetQuhao(), emLogic_PaomadengManager,
-                                 QZ_C_PAOMADENG_REMOVED, &d);
-        } else {
-            players->Broadcast(emLogic_PaomadengManager, QZ_C_PAOMADENG_REMOVED, &d);
-        }
+        PushToZone(paomadeng.GetQuhao(), emLogic_PaomadengManager, QZ_C_PAOMADENG_REMOVED, &d);
     }
     paomadeng.Delete();
     // Its armed timer, if any, goes with it.
