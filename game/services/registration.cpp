@@ -1,5 +1,6 @@
 #include "game/services/registration.h"
 
+#include "framework/foundation/singleton.h"
 #include "game/core/login/login.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
@@ -12,13 +13,20 @@
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
+<<<<<<< HEAD
 #include "game/modules/player/viplevel.h"
+    =======
+#include "game/services/config_manager.h"
+#include "game/services/notice_manager.h"
+#include "game/services/paomadeng_manager.h"
+    >>>>>>> wt-managers
 
-// Each list keeps the registration order of its registry; loops run in ascending number
-// order whatever the order here. The modules, managers and the login add themselves here
-// as they are built.
+    // Each list keeps the registration order of its registry; loops run in ascending number
+    // order whatever the order here. The modules, managers and the login add themselves here
+    // as they are built.
 
-void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
+    void
+    GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
     registry.Register<BaseInfo>(player);
     registry.Register<Level>(player);
     registry.Register<Gold>(player);
@@ -30,7 +38,11 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<CheckinVip>(player);
 }
 
-void GameLogicLists::RegisterManagers(MLogicManager& /*registry*/) const {}
+void GameLogicLists::RegisterManagers(MLogicManager& registry) const {
+    registry.Register<ConfigManager>();
+    registry.Register<PaomadengManager>();
+    registry.Register<NoticeManager>();
+}
 
 void GameLogicLists::RegisterSocketLogics(SLogicManager& registry) const {
     registry.Register<Login>();
@@ -39,4 +51,7 @@ void GameLogicLists::RegisterSocketLogics(SLogicManager& registry) const {
 void InstallGameLogics() {
     static const GameLogicLists lists;
     LogicLists::Install(&lists);
+    // The login's list before login is the notices for every zone.
+    Talvik::SSingleton<Login>::Instance()->SetNoticeSource(
+        [](int quhao) { return Talvik::SSingleton<NoticeManager>::Instance()->GetNotices(quhao); });
 }

@@ -13,6 +13,6 @@ class GameLogicLists : public LogicLists {
     void RegisterSocketLogics(SLogicManager& registry) const override;
 };
 
-// Installs the game's lists. The server calls it before start-up, before anything makes a
-// player or first uses MLogicManager or SLogicManager.
+// Installs the game's lists, and the notices of the login. The server calls it before
+// start-up, before anything makes a player or first uses MLogicManager or SLogicManager.
 void InstallGameLogics();

@@ -46,6 +46,7 @@ def_mail_title_length = 60
 def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
+def_notice_single = 10
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -83,6 +84,7 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"negative action point cap", "def_at_max = -1", "def_at_max"},
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
         {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
+        {"missing notice limit", "def_notice_single = nil", "def_notice_single"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

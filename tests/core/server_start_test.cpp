@@ -98,6 +98,12 @@ class ServerStartTest : public ::testing::Test {
             "create table QuBiao(yuanshiquhao int primary key, name text, xianshibiaozhi int, "
             "quhao int)");
         db.Exec("insert into QuBiao values(1, 'one', 1, 1)");
+        // The server-wide managers' tables, empty: the settings are seeded from the workbook.
+        db.Exec("create table ConfigManager(type int primary key, value int)");
+        db.Exec("create table NoticeManager(id int primary key, quhao int, title text, text text)");
+        db.Exec(
+            "create table PaomadengManager(id int primary key, quhao int, text text, starttime "
+            "datetime, endtime datetime, minute int)");
         for (const std::string& row : gmRows_) {
             db.Exec(("insert into GM values(" + row + ")").c_str());
         }

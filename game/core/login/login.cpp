@@ -87,9 +87,13 @@ void Login::ForgetGate(int gateIndex) {
 }
 
 void Login::C_QZ_GET_NOTICE_QZ(unsigned socketid, Talvik::Data& /*d*/) {
-    // The notices for every zone (zone 0); none until the notice manager keeps them.
+    // The notices for every zone (zone 0), never those of one zone.
     Talvik::Data list;
-    list.SetType(Talvik::DATA_TABLE);
+    if (noticeSource_) {
+        list = noticeSource_(0);
+    } else {
+        list.SetType(Talvik::DATA_TABLE);
+    }
     SendToClient(socketid, QZ_C_GET_NOTICE_QZ_KIND, list);
 }
 

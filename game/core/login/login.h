@@ -8,8 +8,10 @@
 // account server, so that an answer outliving its gate link binds nobody. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "framework/foundation/data.h"
 #include "game/core/logic/logic.h"
@@ -36,6 +38,10 @@ class Login : public SocketLogic {
     void C_QZ_LOGIN_QZ(unsigned socketid, Talvik::Data& d);
     // The notices for every zone, before login.
     void C_QZ_GET_NOTICE_QZ(unsigned socketid, Talvik::Data& d);
+    // Where the notices of a zone come from: the notices are a server-wide service, which
+    // core does not see, so the game's registration sets it. Unset, the list is empty.
+    using NoticeSource = std::function<Talvik::Data(int quhao)>;
+    void SetNoticeSource(NoticeSource source) { noticeSource_ = std::move(source); }
     // The account server's answer.
     void AS_QZ_LOGIN(Talvik::Data& d);
     // The player is in memory, or null when the database has none: bind and answer.
@@ -55,4 +61,5 @@ class Login : public SocketLogic {
   private:
     // Account-server requests sent and not yet answered, by client key.
     std::map<unsigned, int> awaitingAccount_;
+    NoticeSource noticeSource_;
 };
