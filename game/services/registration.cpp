@@ -13,20 +13,16 @@
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
-<<<<<<< HEAD
 #include "game/modules/player/viplevel.h"
-    =======
 #include "game/services/config_manager.h"
 #include "game/services/notice_manager.h"
 #include "game/services/paomadeng_manager.h"
-    >>>>>>> wt-managers
 
-    // Each list keeps the registration order of its registry; loops run in ascending number
-    // order whatever the order here. The modules, managers and the login add themselves here
-    // as they are built.
+// Each list keeps the registration order of its registry; loops run in ascending number
+// order whatever the order here. The modules, managers and the login add themselves here
+// as they are built.
 
-    void
-    GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
+void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
     registry.Register<BaseInfo>(player);
     registry.Register<Level>(player);
     registry.Register<Gold>(player);
