@@ -1,8 +1,9 @@
 // The binary payload codec against msgpack on the same content, in one run: encoding a
 // Talvik::Data into a frame buffer versus packing msgpack's object tree into a reused
-// buffer, and decoding into a Talvik::Data versus unpacking into msgpack's object tree.
-// Lists (tables keyed 1..n) become msgpack arrays, records become maps. Prints the
-// ratios Korvath time / msgpack time at the end.
+// buffer, and decoding into a Talvik::Data versus unpacking into msgpack's object tree
+// and versus nlohmann::json::from_msgpack of the same bytes (an owning tree of dynamic
+// values, as Talvik::Data is). Lists (tables keyed 1..n) become msgpack arrays, records
+// become maps. Prints the ratios Korvath time / baseline time at the end.
 #define MSGPACK_NO_BOOST
 #include <benchmark/benchmark.h>
 #include <msgpack.hpp>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/baselines/nlohmann_msgpack.h"
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
 
@@ -198,6 +200,11 @@ void DecodeMsgpack(benchmark::State& state, const std::string& name) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * shape.packed.size()));
 }
 
+void DecodeNlohmann(benchmark::State& state, const std::string& name) {
+    const Shape& shape = GetShape(name);
+    korvath_bench::DecodeNlohmann(state, shape.packed.data(), shape.packed.size());
+}
+
 // Not a codec: a deep copy of the same value builds the same tables with no bytes to read
 // and no key to look up, the floor of what decoding into a Talvik::Data can cost.
 void CopyData(benchmark::State& state, const std::string& name) {
@@ -224,18 +231,25 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
     }
 
-    void PrintRatios() const {
-        std::printf("\nKorvath CPU time / msgpack CPU time (targets: encode <= 1, decode <= 2)\n");
-        std::printf("%-8s %8s %8s   %10s %10s %10s %10s\n", "shape", "encode", "decode", "enc ns",
-                    "mp enc ns", "dec ns", "mp dec ns");
+    // Cold, so its size leaves alone how the compiler inlines msgpack's writer into the
+    // measured loops (a larger warm function here made the msgpack baseline 30% slower).
+    [[gnu::cold]] void PrintRatios() const {
+        std::printf(
+            "\nKorvath CPU time / baseline CPU time (targets: encode <= 1 msgpack; decode <= 2 "
+            "msgpack, <= 1 nlohmann)\n");
+        std::printf("%-8s %8s %8s %8s   %10s %10s %10s %10s %10s %10s\n", "shape", "encode",
+                    "decode", "dec/nl", "enc ns", "mp enc ns", "dec ns", "mp dec ns", "nl dec ns",
+                    "copy ns");
         for (const char* shape : {"reply", "heroes", "mails"}) {
             const double ek = Time("Encode/Korvath/", shape);
             const double em = Time("Encode/msgpack/", shape);
             const double dk = Time("Decode/Korvath/", shape);
             const double dm = Time("Decode/msgpack/", shape);
+            const double dn = Time("Decode/nlohmann/", shape);
             const double copy = Time("Copy/Data/", shape);
-            std::printf("%-8s %8.2f %8.2f   %10.0f %10.0f %10.0f %10.0f %10.0f\n", shape,
-                        Ratio(ek, em), Ratio(dk, dm), ek, em, dk, dm, copy);
+            std::printf("%-8s %8.2f %8.2f %8.2f   %10.0f %10.0f %10.0f %10.0f %10.0f %10.0f\n",
+                        shape, Ratio(ek, em), Ratio(dk, dm), Ratio(dk, dn), ek, em, dk, dm, dn,
+                        copy);
         }
     }
 
@@ -261,6 +275,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Encode/msgpack/" + name).c_str(), EncodeMsgpack, name);
         benchmark::RegisterBenchmark(("Decode/Korvath/" + name).c_str(), DecodeKorvath, name);
         benchmark::RegisterBenchmark(("Decode/msgpack/" + name).c_str(), DecodeMsgpack, name);
+        benchmark::RegisterBenchmark(("Decode/nlohmann/" + name).c_str(), DecodeNlohmann, name);
         benchmark::RegisterBenchmark(("Copy/Data/" + name).c_str(), CopyData, name);
     }
     benchmark::Initialize(&argc, argv);

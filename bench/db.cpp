@@ -2,7 +2,8 @@
 // SQLFetch/SQLGetData loop over the same query on the same database file, in the same
 // run. Prints the ratio cursor time / raw time at the end (target: at most 2), with the
 // two steps between them: walking the cursor (fetch and row cache) and building each
-// row's value without keeping it, so the figure shows where the time goes.
+// row's value without keeping it, so the figure shows where the time goes. Prints also
+// the bytes one row's value takes beside the bytes of its column values as text.
 
 #include <benchmark/benchmark.h>
 #include <sql.h>
@@ -12,12 +13,41 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "bench/scratch_folder.h"
 #include "framework/runtime/db/s_connection.h"
+
+// Bytes asked of the heap through operator new while counting is on. The program's own
+// operator new stands in for the library's and passes every request on to malloc.
+namespace heap_count {
+bool counting = false;
+size_t bytes = 0;
+}  // namespace heap_count
+
+void* operator new(size_t size) {
+    if (heap_count::counting)
+        heap_count::bytes += size;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+// g++ cannot tell that these deletes pair with the operator new above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -161,6 +191,28 @@ void RawOdbcLoop(benchmark::State& state) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// The first row of the query: the bytes its value takes (the value itself and what a deep
+// copy of it asks of the heap: the table, its keys and its values) and the bytes of its
+// column values written as text.
+void PrintRowSize() {
+    Talvik::SConnection db;
+    Open(&db);
+    Talvik::SRecordset rows = db.Exec(kQuery);
+    const Talvik::Data row = rows.GetRowData();
+    heap_count::bytes = 0;
+    heap_count::counting = true;
+    const Talvik::Data copy(row);
+    heap_count::counting = false;
+    const size_t valueBytes = sizeof(Talvik::Data) + heap_count::bytes;
+    size_t textBytes = 0;
+    for (const Talvik::Data::Entry& entry : copy.Entries()) {
+        textBytes += entry.value->IsString() ? entry.value->Text().size()
+                                             : std::to_string(entry.value->ToNumber()).size();
+    }
+    std::printf("one row (%d columns): %zu bytes as a Talvik::Data, %zu bytes of values as text\n",
+                copy.GetNum(), valueBytes, textBytes);
+}
+
 // Keeps each benchmark's fastest time per iteration so the ratio can be printed after.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -218,6 +270,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio();
+    PrintRowSize();
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,8 @@ packages=(
     clang-format
     # libraries of the server
     liblua5.1-0-dev libtinyxml2-dev libzip-dev unixodbc-dev odbcinst libsqliteodbc tdsodbc
+    # the programs' allocator (-DKORVATH_MALLOC=system builds without it)
+    libmimalloc-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev libmsgpack-cxx-dev
     # a real JSON parser, for the tests that read the export files
