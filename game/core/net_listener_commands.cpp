@@ -17,6 +17,7 @@
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
+#include "game/modules/player/equipment_table.h"
 #include "game/modules/player/level.h"
 
 namespace {
@@ -148,12 +149,13 @@ void NetListener::CmdAddHero(std::vector<std::string>& words) {
 }
 
 void NetListener::CmdAddZhuangBei(std::vector<std::string>& words) {
-    if (CommandPlayer(words) == nullptr) {
+    Player* player = CommandPlayer(words);
+    if (player == nullptr) {
         return;
     }
-    // TODO(equipment): EquipmentTable::Add with (Number(words[1]), Number(words[2])) on the
-    // player's EquipmentTable, then "完毕".
-    NotBuiltYet();
+    // Add prints its own refusal; the command is done either way.
+    player->GetLogic<EquipmentTable>()->Add(Number(words[1]), Number(words[2]));
+    Done();
 }
 
 void NetListener::CmdAddSkill(std::vector<std::string>& words) {

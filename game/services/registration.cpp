@@ -9,6 +9,7 @@
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
 #include "game/modules/player/checkin_vip.h"
+#include "game/modules/player/equipment_table.h"
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
@@ -27,6 +28,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Level>(player);
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
+    registry.Register<EquipmentTable>(player);
     registry.Register<Material>(player);
     registry.Register<Viplevel>(player);
     registry.Register<Mail>(player);

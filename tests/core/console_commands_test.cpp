@@ -180,6 +180,17 @@ TEST_F(ConsoleCommandsTest, PlayerCommandsFindPlayersInMemory) {
     const std::string saved = "update Player set level=4,exp=0,";
     ASSERT_TRUE(Eventually([&] { return !StatementsHolding(saved).empty(); }));
     ASSERT_TRUE(AllRan(saved)) << server_->Output();
+    // The bundled long sword; an unknown template says so, and the command is done anyway.
+    ASSERT_TRUE(Typed("addzhuangbei 42005 1 101", "完毕")) << server_->Output();
+    const std::string inserted =
+        "insert into EquipmentTable(playerid,id,type,tempid,level,exp,rank,attribute,"
+        "attributeup) values(42005,1,1,101,1,0,1,";
+    ASSERT_TRUE(Eventually([&] { return !StatementsHolding(inserted).empty(); }));
+    ASSERT_TRUE(AllRan(inserted)) << server_->Output();
+    ASSERT_TRUE(
+        Typed("addzhuangbei 42005 1 999", "EquipmentTable::Add 未在装备模板找到此装备,1,999"))
+        << server_->Output();
+    ASSERT_TRUE(Printed("完毕")) << server_->Output();
     // Gone from the gate, still in memory: no longer online, still found.
     ASSERT_TRUE(gate_.SendClientLeave(1));
     ASSERT_TRUE(Eventually([&] {

@@ -7,6 +7,7 @@
 #include "framework/runtime/loaders/xml.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/base_info.h"
+#include "game/modules/player/equipment_table.h"
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
@@ -131,9 +132,9 @@ Talvik::Data Reward_Equipment::ToData() {
     return d;
 }
 
-void Reward_Equipment::Give(Player* /*player*/) {
-    // TODO(equipment): EquipmentTable::Add (type, tempid).
-    NotYet("Equipment", tempid);
+void Reward_Equipment::Give(Player* player) {
+    // An unknown kind or template prints its own line and gives nothing.
+    player->GetLogic<EquipmentTable>()->Add(type, tempid);
 }
 
 void Reward_Skill::ReadXml(tinyxml2::XMLElement* pe) {

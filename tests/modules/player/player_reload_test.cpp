@@ -10,7 +10,9 @@
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "game/config/checkin_xml.h"
+#include "game/config/equipment_e.h"
 #include "game/config/level_e.h"
+#include "game/config/level_equipment_e.h"
 #include "game/config/level_vip_e.h"
 #include "game/config/level_xml.h"
 #include "game/config/material_e.h"
@@ -18,6 +20,7 @@
 #include "game/core/player/player.h"
 #include "game/modules/player/checkin.h"
 #include "game/modules/player/checkin_vip.h"
+#include "game/modules/player/equipment_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
@@ -90,6 +93,15 @@ class PlayerReloadTest : public korvath_test::ModuleTest {
                    Talvik::SSerialize::ToString(mail->data) + "|" + std::to_string(mail->type) +
                    "|" + std::to_string(mail->datatype) + "|" + std::to_string(mail->ispop) + "|" +
                    std::to_string(mail->isoperate) + "|" + std::to_string(mail->time) + "\n";
+        }
+        return out;
+    }
+
+    // Every field of every item, one line an item.
+    static std::string Items(Player& player) {
+        std::string out;
+        for (const auto& [id, item] : player.GetLogic<EquipmentTable>()->GetEquipments()) {
+            out += std::to_string(id) + "|" + Talvik::SSerialize::ToString(item->ToData()) + "\n";
         }
         return out;
     }
@@ -188,6 +200,41 @@ TEST_F(PlayerReloadTest, MailsAndARewardTakenLoadAgainAsTheyAreInMemory) {
     again = LoadPlayer();
     EXPECT_EQ(Mails(*again), Mails(*player));
     EXPECT_EQ(again->GetLogic<Mail>()->GetMails().size(), 1u);
+}
+
+TEST_F(PlayerReloadTest, ItemsAddedChangedAndDeletedLoadAgainAsTheyAreInMemory) {
+    LoadExcel(Talvik::SSingleton<Weapon_E>::Instance(), "Weapon_E",
+              "tempid\tname\trank\tattack\tattackup\tcrit\tcritup\n101\ta\t2\t10\t2\t5\t1\n");
+    LoadExcel(Talvik::SSingleton<Helm_E>::Instance(), "Helm_E",
+              "tempid\tname\trank\thp\thpup\n401\tb\t1\t30\t3\n");
+    LoadExcel(Talvik::SSingleton<Level_Weapon_E>::Instance(), "Level_Weapon_E",
+              "level\trank\texp\n1\t2\t0\n2\t2\t100\n3\t2\t200\n");
+    std::unique_ptr<Player> player = LoadPlayer();
+    EquipmentTable* items = player->GetLogic<EquipmentTable>();
+    ASSERT_EQ(items->Add(1, 101), 1);
+    ASSERT_EQ(items->Add(4, 401), 2);
+    ASSERT_EQ(items->Add(1, 101), 3);
+    RunAll();
+    std::unique_ptr<Player> again = LoadPlayer();
+    EXPECT_EQ(Items(*again), Items(*player));
+    ASSERT_EQ(again->GetLogic<EquipmentTable>()->GetEquipments().size(), 3u);
+
+    HeroEquipment* sword = items->GetEquipment(1);
+    sword->AddExp(150);
+    ASSERT_EQ(sword->level, 2);
+    sword->SetValue(int64_t{5000000000});
+    sword->SetAttribute(emAttribute_attack_ratio, 1500);
+    sword->forging[emAttribute_attack] = 9;
+    sword->forginglevel = 1;
+    sword->forgingexp = 4;
+    sword->SetRank(3);
+    items->GetEquipment(2)->RemoveAttribute(emAttribute_hp);
+    items->Delete(3);
+    RunAll();
+    again = LoadPlayer();
+    EXPECT_EQ(Items(*again), Items(*player));
+    EXPECT_EQ(again->GetLogic<EquipmentTable>()->GetEquipment(1)->GetAttribute(emAttribute_attack),
+              21);
 }
 
 }  // namespace

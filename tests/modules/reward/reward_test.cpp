@@ -117,7 +117,9 @@ TEST_F(RewardTest, ListsAreGivenAndShownInDocumentOrderWithTheFieldsInTheirOrder
     // The grants whose tables come later are said, never silently dropped.
     const std::string text = output.ConsoleText();
     EXPECT_NE(text.find("Reward_Hero::Give"), std::string::npos) << text;
-    EXPECT_NE(text.find("Reward_Equipment::Give"), std::string::npos) << text;
+    // The item's kind has no templates here: the equipment table refuses it aloud.
+    EXPECT_NE(text.find("EquipmentTable::Add 未在装备模板找到此装备,2,202"), std::string::npos)
+        << text;
     EXPECT_NE(text.find("Reward_Skill::Give"), std::string::npos) << text;
 }
 

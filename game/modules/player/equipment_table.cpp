@@ -1,0 +1,119 @@
+#include "game/modules/player/equipment_table.h"
+
+#include <cinttypes>
+#include <climits>
+#include <cstdint>
+
+#include "framework/foundation/print_sys.h"
+#include "framework/foundation/singleton.h"
+#include "game/core/peers/db_interface.h"
+
+namespace {
+
+DBInterface* Db() {
+    return Talvik::SSingleton<DBInterface>::Instance();
+}
+
+// The request's number under key when it is one in the int range.
+bool RequestInt(Talvik::Data& d, const char* key, int* out) {
+    if (!d.IsTable() || !d.HaveKey(key) || !d[key].IsNumber())
+        return false;
+    const int64_t value = d[key].ToNumber();
+    if (value < INT_MIN || value > INT_MAX)
+        return false;
+    *out = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+void EquipmentTable::DBRead(Talvik::Data& rows) {
+    equipment_.clear();
+    for (int i = 0; i < rows.GetNum(); ++i) {
+        const Talvik::Data& row = *rows.GetValue(i);
+        if (!row.IsTable())
+            continue;
+        auto item = std::make_unique<HeroEquipment>(this);
+        const char* badColumn = nullptr;
+        if (!item->DBRead(row, &badColumn)) {
+            FailLoad("EquipmentTable", item->id, badColumn);
+            continue;
+        }
+        const int id = item->id;
+        equipment_[id] = std::move(item);
+    }
+}
+
+void EquipmentTable::OnMessage(int protocol, Talvik::Data& d) {
+    switch (protocol) {
+        case kGetEquipmentList:
+            C_QZ_GET_EQUIPMENT_LIST(d);
+            break;
+        case kGetEquipment:
+            C_QZ_GET_EQUIPMENT(d);
+            break;
+        default:
+            break;
+    }
+}
+
+int EquipmentTable::Add(int type, int tempid) {
+    if (Equipment::Template(type, tempid) == nullptr) {
+        Talvik::Printer()->Print("EquipmentTable::Add 未在装备模板找到此装备,%d,%d", type, tempid);
+        return 0;
+    }
+    const int id = equipment_.empty() ? 1 : equipment_.rbegin()->first + 1;
+    auto item = std::make_unique<HeroEquipment>(this);
+    HeroEquipment* added = item.get();
+    equipment_[id] = std::move(item);
+    added->Create(id, type, tempid);
+    return id;
+}
+
+void EquipmentTable::Delete(int id) {
+    equipment_.erase(id);
+    Db()->DelKey(MakeKey(id).c_str());
+    Db()->Exec("delete from EquipmentTable where playerid=%" PRId64 " and id=%d", GetPlayerID(),
+               id);
+}
+
+HeroEquipment* EquipmentTable::GetEquipment(int id) const {
+    const auto found = equipment_.find(id);
+    return found != equipment_.end() ? found->second.get() : nullptr;
+}
+
+void EquipmentTable::C_QZ_GET_EQUIPMENT_LIST(Talvik::Data& d) {
+    int type = 0;
+    // A request without a number lists every kind.
+    RequestInt(d, "type", &type);
+    if (!d.IsTable())
+        d.SetType(Talvik::DATA_TABLE);
+    Talvik::Data list;
+    bool any = false;
+    for (const auto& [id, item] : equipment_) {
+        if (type != 0 && item->type != type)
+            continue;
+        Talvik::Data& entry = list[id];
+        entry["tempid"] = item->tempid;
+        entry["level"] = item->level;
+        entry["rank"] = item->rank;
+        // TODO(hero): HeroTable::GetEquipmentOwner(id); no hero wears anything until the
+        // hero table is in the game.
+        entry["heroid"] = 0;
+        any = true;
+    }
+    if (any)
+        d["list"] = list;
+    SendToClient(kGetEquipmentListReply, d);
+}
+
+void EquipmentTable::C_QZ_GET_EQUIPMENT(Talvik::Data& d) {
+    int id = 0;
+    HeroEquipment* item = RequestInt(d, "id", &id) ? GetEquipment(id) : nullptr;
+    if (item == nullptr) {
+        Talvik::Printer()->Print("EquipmentTable::C_QZ_GET_EQUIPMENT 错误1");
+        return;
+    }
+    Talvik::Data reply = item->ToData();
+    SendToClient(kGetEquipmentReply, reply);
+}
