@@ -180,6 +180,17 @@ TEST_F(ConsoleCommandsTest, PlayerCommandsFindPlayersInMemory) {
     const std::string saved = "update Player set level=4,exp=0,";
     ASSERT_TRUE(Eventually([&] { return !StatementsHolding(saved).empty(); }));
     ASSERT_TRUE(AllRan(saved)) << server_->Output();
+    // addskill adds the bundled template 2 as the player's first skill; a template the
+    // tables lack is said and adds nothing, and the command is done either way.
+    ASSERT_TRUE(Typed("addskill 42005 999", "SkillTable::Add 未在技能模板找到此技能,999"))
+        << server_->Output();
+    ASSERT_TRUE(Printed("完毕")) << server_->Output();
+    ASSERT_TRUE(Typed("addskill 42005 2", "完毕")) << server_->Output();
+    const std::string inserted =
+        "insert into SkillTable(playerid,id,tempid,level,exp,rank,"
+        "researchlevel,data) values(42005,1,2,1,0,3,0,";
+    ASSERT_TRUE(Eventually([&] { return StatementsHolding(inserted).size() == 1u; }));
+    ASSERT_TRUE(AllRan(inserted)) << server_->Output();
     // Gone from the gate, still in memory: no longer online, still found.
     ASSERT_TRUE(gate_.SendClientLeave(1));
     ASSERT_TRUE(Eventually([&] {
