@@ -267,9 +267,6 @@ TEST_F(SkillTableTest, TheListAddsEverySkillToTheRequestAndOneSkillIsAnsweredAlo
     Player player(42301);
     Load(player, {{2, 1, 1, 30, 1, "attack=5", kAttackParam}, {1, 4, 4, 0, 1}, {3, 4, 2, 0, 2}});
     PlayerLog log;
-    Data request;
-    request["page"] = 1;
-    player.OnMessage(emLogic_SkillTable, SkillTable::kGetSkillList, request);
     // Ascending ids; at the maximum no "expup"; rank 2 has no row for level 3, so none.
     const std::string one = R"({["tempid"]=4,["level"]=4,["exp"]=0,["rank"]=1,["researchlevel"]=0,)"
                             R"(["id"]=1,["maxlevel"]=4,["heroid"]=0})";
@@ -280,9 +277,25 @@ TEST_F(SkillTableTest, TheListAddsEverySkillToTheRequestAndOneSkillIsAnsweredAlo
     const std::string three =
         R"({["tempid"]=4,["level"]=2,["exp"]=0,["rank"]=2,["researchlevel"]=0,)"
         R"(["id"]=3,["maxlevel"]=4,["heroid"]=0})";
-    EXPECT_EQ(log.Take(), (Strings{PlayerLog::Client(7, 1,
-                                                     "{[\"page\"]=1,[1]=" + one + ",[2]=" + two +
-                                                         ",[\"heroid\"]=0},[3]=" + three + "}")}));
+    const std::string listed = "[1]=" + one + ",[2]=" + two + ",[\"heroid\"]=0},[3]=" + three;
+    struct ListCase {
+        const char* name;
+        Data request;
+        std::string reply;
+    };
+    Data page;
+    page["page"] = 1;
+    const ListCase lists[] = {
+        {"a table request keeps its keys", page, "{[\"page\"]=1," + listed + "}"},
+        {"no request", Data(), "{" + listed + "}"},
+        {"a number in place of a table", Data(7), "{" + listed + "}"},
+    };
+    for (const ListCase& c : lists) {
+        SCOPED_TRACE(c.name);
+        Data request = c.request;
+        player.OnMessage(emLogic_SkillTable, SkillTable::kGetSkillList, request);
+        EXPECT_EQ(log.Take(), (Strings{PlayerLog::Client(7, 1, c.reply)}));
+    }
 
     struct Case {
         const char* name;
