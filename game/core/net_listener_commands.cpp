@@ -19,6 +19,7 @@
 #include "game/core/zone/qubiao_manager.h"
 #include "game/modules/player/equipment_table.h"
 #include "game/modules/player/level.h"
+#include "game/modules/player/skill_table.h"
 
 namespace {
 
@@ -159,12 +160,13 @@ void NetListener::CmdAddZhuangBei(std::vector<std::string>& words) {
 }
 
 void NetListener::CmdAddSkill(std::vector<std::string>& words) {
-    if (CommandPlayer(words) == nullptr) {
+    Player* player = CommandPlayer(words);
+    if (player == nullptr) {
         return;
     }
-    // TODO(skill): SkillTable::Add with Number(words[1]) on the player's SkillTable, then
-    // "完毕".
-    NotBuiltYet();
+    // A template that makes no skill is printed by Add; the command itself is done.
+    player->GetLogic<SkillTable>()->Add(Number(words[1]));
+    Done();
 }
 
 void NetListener::CmdUseHero(std::vector<std::string>& words) {

@@ -14,6 +14,7 @@
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
+#include "game/modules/player/skill_table.h"
 #include "game/modules/player/viplevel.h"
 #include "game/services/config_manager.h"
 #include "game/services/notice_manager.h"
@@ -31,6 +32,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<EquipmentTable>(player);
     registry.Register<Material>(player);
     registry.Register<Viplevel>(player);
+    registry.Register<SkillTable>(player);
     registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);

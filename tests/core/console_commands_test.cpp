@@ -182,15 +182,26 @@ TEST_F(ConsoleCommandsTest, PlayerCommandsFindPlayersInMemory) {
     ASSERT_TRUE(AllRan(saved)) << server_->Output();
     // The bundled long sword; an unknown template says so, and the command is done anyway.
     ASSERT_TRUE(Typed("addzhuangbei 42005 1 101", "完毕")) << server_->Output();
-    const std::string inserted =
+    const std::string itemInserted =
         "insert into EquipmentTable(playerid,id,type,tempid,level,exp,rank,attribute,"
         "attributeup) values(42005,1,1,101,1,0,1,";
-    ASSERT_TRUE(Eventually([&] { return !StatementsHolding(inserted).empty(); }));
-    ASSERT_TRUE(AllRan(inserted)) << server_->Output();
+    ASSERT_TRUE(Eventually([&] { return !StatementsHolding(itemInserted).empty(); }));
+    ASSERT_TRUE(AllRan(itemInserted)) << server_->Output();
     ASSERT_TRUE(
         Typed("addzhuangbei 42005 1 999", "EquipmentTable::Add 未在装备模板找到此装备,1,999"))
         << server_->Output();
     ASSERT_TRUE(Printed("完毕")) << server_->Output();
+    // addskill adds the bundled template 2 as the player's first skill; a template the
+    // tables lack is said and adds nothing, and the command is done either way.
+    ASSERT_TRUE(Typed("addskill 42005 999", "SkillTable::Add 未在技能模板找到此技能,999"))
+        << server_->Output();
+    ASSERT_TRUE(Printed("完毕")) << server_->Output();
+    ASSERT_TRUE(Typed("addskill 42005 2", "完毕")) << server_->Output();
+    const std::string skillInserted =
+        "insert into SkillTable(playerid,id,tempid,level,exp,rank,"
+        "researchlevel,data) values(42005,1,2,1,0,3,0,";
+    ASSERT_TRUE(Eventually([&] { return StatementsHolding(skillInserted).size() == 1u; }));
+    ASSERT_TRUE(AllRan(skillInserted)) << server_->Output();
     // Gone from the gate, still in memory: no longer online, still found.
     ASSERT_TRUE(gate_.SendClientLeave(1));
     ASSERT_TRUE(Eventually([&] {

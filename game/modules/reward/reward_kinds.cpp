@@ -11,6 +11,7 @@
 #include "game/modules/player/gold.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
+#include "game/modules/player/skill_table.h"
 
 namespace {
 
@@ -151,9 +152,8 @@ Talvik::Data Reward_Skill::ToData() {
     return d;
 }
 
-void Reward_Skill::Give(Player* /*player*/) {
-    // TODO(skill): SkillTable::Add (tempid).
-    NotYet("Skill", tempid);
+void Reward_Skill::Give(Player* player) {
+    player->GetLogic<SkillTable>()->Add(tempid);
 }
 
 void Reward_Material::ReadXml(tinyxml2::XMLElement* pe) {

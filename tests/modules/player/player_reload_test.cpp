@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
@@ -13,9 +14,12 @@
 #include "game/config/equipment_e.h"
 #include "game/config/level_e.h"
 #include "game/config/level_equipment_e.h"
+#include "game/config/level_skill_e.h"
 #include "game/config/level_vip_e.h"
 #include "game/config/level_xml.h"
 #include "game/config/material_e.h"
+#include "game/config/skill_e.h"
+#include "game/config/skill_xml.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/checkin.h"
@@ -24,10 +28,12 @@
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
+#include "game/modules/player/skill_table.h"
 #include "game/modules/player/viplevel.h"
 #include "game/modules/reward/reward.h"
 #include "modules/player/module_fixture.h"
 #include "peers/peer_fixture.h"
+#include "support/player_log.h"
 #include "tools/peers/logic_db_stand_in.h"
 
 namespace {
@@ -104,6 +110,17 @@ class PlayerReloadTest : public korvath_test::ModuleTest {
             out += std::to_string(id) + "|" + Talvik::SSerialize::ToString(item->ToData()) + "\n";
         }
         return out;
+    }
+
+    // The skill list reply the player gives.
+    static std::string SkillList(Player& player) {
+        player.SetSocketID(0x01000001u);
+        korvath_test::PlayerLog log;
+        Data request;
+        player.OnMessage(emLogic_SkillTable, SkillTable::kGetSkillList, request);
+        const std::vector<std::string> sent = log.Take();
+        EXPECT_EQ(sent.size(), 1u);
+        return sent.empty() ? std::string() : sent[0];
     }
 
     korvath_test::WorkFolder folder_;
@@ -235,6 +252,55 @@ TEST_F(PlayerReloadTest, ItemsAddedChangedAndDeletedLoadAgainAsTheyAreInMemory) 
     EXPECT_EQ(Items(*again), Items(*player));
     EXPECT_EQ(again->GetLogic<EquipmentTable>()->GetEquipment(1)->GetAttribute(emAttribute_attack),
               21);
+}
+
+TEST_F(PlayerReloadTest, SkillsAddedLevelledResearchedAndDeletedLoadAgainAsTheyAreInMemory) {
+    // An attack, buffs, a resurrection with a research bonus and a hit point maximum.
+    LoadExcel(Talvik::SSingleton<Skill_E>::Instance(), "Skill_E",
+              "tempid\tname\trank\ttype\trange\tusetype\tratio\tresearch\n"
+              "1\ta\t1\t1\t5\t2\t1\t\n"
+              "3\tc\t2\t3\t3\t3\t0.1\t\n"
+              "4\td\t1\t4\t2\t2\t0\tattack=5,hp_ratio=0.01\n"
+              "5\te\t1\t5\t1\t3\t0.2\t\n");
+    LoadXml<Skill_xml>("Skill.xml", R"(<SkillList>
+        <Skill tempid="1"><Param value="100" valueup="10"/></Skill>
+        <Skill tempid="3">
+            <Buff type="1" bufftime="4" num="2" effect="1" attributetype="3" value="40" valueup="4"/>
+            <Buff type="2" bufftime="2" effect="4" value="30" valueup="3"/>
+        </Skill>
+        <Skill tempid="5"><Param value="1000" valueup="100"/></Skill></SkillList>)");
+    LoadExcel(Talvik::SSingleton<Level_Skill_E>::Instance(), "Level_Skill_E",
+              "level\trank\texp\n2\t1\t100\n3\t1\t200\n2\t2\t50\n3\t2\t60\n");
+    std::unique_ptr<Player> player = LoadPlayer();
+    SkillTable* skills = player->GetLogic<SkillTable>();
+    for (int tempid : {1, 3, 4, 5, 1})
+        skills->Add(tempid);
+    ASSERT_EQ(skills->GetSkills().size(), 5u);
+    skills->GetSkill(1)->AddExp(150);
+    skills->GetSkill(2)->AddExp(1000);
+    skills->GetSkill(3)->ResearchUp();
+    skills->GetSkill(3)->ResearchUp();
+    skills->GetSkill(4)->AddExp(20);
+    skills->Delete(5);
+    ASSERT_EQ(skills->GetSkill(1)->GetSkill()->level, 2);
+    ASSERT_EQ(skills->GetSkill(2)->GetSkill()->level, 3);
+    RunAll();
+
+    std::unique_ptr<Player> again = LoadPlayer();
+    EXPECT_EQ(Info(*again), Info(*player));
+    const std::string list = SkillList(*player);
+    EXPECT_EQ(SkillList(*again), list);
+    // What each change left, as the client is shown it.
+    for (const char* shown :
+         {R"([1]={["tempid"]=1,["level"]=2,["exp"]=50,)", R"(["attribute"]={[21]=110})",
+          R"([2]={["tempid"]=3,["level"]=3,["exp"]=0,["rank"]=2,)",
+          R"(["attribute"]={[3]=48,[1]=36})",
+          R"(["researchlevel"]=2,["research"]={[2]=200,[3]=10})",
+          R"([4]={["tempid"]=5,)"
+          R"(["level"]=1,["exp"]=20,)"}) {
+        EXPECT_NE(list.find(shown), std::string::npos) << shown << "\n" << list;
+    }
+    EXPECT_EQ(list.find("[5]="), std::string::npos) << list;
 }
 
 }  // namespace

@@ -120,7 +120,8 @@ TEST_F(RewardTest, ListsAreGivenAndShownInDocumentOrderWithTheFieldsInTheirOrder
     // The item's kind has no templates here: the equipment table refuses it aloud.
     EXPECT_NE(text.find("EquipmentTable::Add 未在装备模板找到此装备,2,202"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("Reward_Skill::Give"), std::string::npos) << text;
+    // A skill is added through the skill table, which says that template 7 makes none.
+    EXPECT_NE(text.find("SkillTable::Add 未在技能模板找到此技能,7"), std::string::npos) << text;
 }
 
 TEST_F(RewardTest, ARatioIsTheChanceOutOfTenThousandThatTheChildIsGiven) {
