@@ -7,22 +7,12 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "game/core/peers/db_interface.h"
+#include "game/modules/player/client_request.h"
 
 namespace {
 
 DBInterface* Db() {
     return Talvik::SSingleton<DBInterface>::Instance();
-}
-
-// The request's number under key when it is one in the int range.
-bool RequestInt(Talvik::Data& d, const char* key, int* out) {
-    if (!d.IsTable() || !d.HaveKey(key) || !d[key].IsNumber())
-        return false;
-    const int64_t value = d[key].ToNumber();
-    if (value < INT_MIN || value > INT_MAX)
-        return false;
-    *out = static_cast<int>(value);
-    return true;
 }
 
 }  // namespace
@@ -85,7 +75,7 @@ HeroEquipment* EquipmentTable::GetEquipment(int id) const {
 void EquipmentTable::C_QZ_GET_EQUIPMENT_LIST(Talvik::Data& d) {
     int type = 0;
     // A request without a number lists every kind.
-    RequestInt(d, "type", &type);
+    client_request::Int(d, "type", &type);
     if (!d.IsTable())
         d.SetType(Talvik::DATA_TABLE);
     Talvik::Data list;
@@ -109,7 +99,7 @@ void EquipmentTable::C_QZ_GET_EQUIPMENT_LIST(Talvik::Data& d) {
 
 void EquipmentTable::C_QZ_GET_EQUIPMENT(Talvik::Data& d) {
     int id = 0;
-    HeroEquipment* item = RequestInt(d, "id", &id) ? GetEquipment(id) : nullptr;
+    HeroEquipment* item = client_request::Int(d, "id", &id) ? GetEquipment(id) : nullptr;
     if (item == nullptr) {
         Talvik::Printer()->Print("EquipmentTable::C_QZ_GET_EQUIPMENT 错误1");
         return;

@@ -15,6 +15,7 @@
 #include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
+#include "game/modules/player/client_request.h"
 #include "game/modules/player/player_row.h"
 
 namespace {
@@ -36,17 +37,6 @@ bool IsGoodText(const std::string& text, int64_t maxLength) {
     return !text.empty() && static_cast<int64_t>(text.size()) <= maxLength &&
            std::strlen(text.c_str()) == text.size() && Talvik::Tools::IsGBK(text.c_str()) != 0 &&
            text.find('"') == std::string::npos;
-}
-
-// The request's "id" when it is a number in the int range.
-bool RequestId(Talvik::Data& d, int* id) {
-    if (!d.IsTable() || !d.HaveKey("id") || !d["id"].IsNumber())
-        return false;
-    const int64_t value = d["id"].ToNumber();
-    if (value < INT_MIN || value > INT_MAX)
-        return false;
-    *id = static_cast<int>(value);
-    return true;
 }
 
 // Frees a reward list however the giving ends.
@@ -261,13 +251,13 @@ void Mail::C_QZ_GET_MAIL_LIST(Talvik::Data& d) {
 
 void Mail::C_QZ_DELETE_MAIL(Talvik::Data& d) {
     int id = 0;
-    if (RequestId(d, &id))
+    if (client_request::Int(d, "id", &id))
         Delete(id);
 }
 
 void Mail::C_QZ_OPERATE_MAIL(Talvik::Data& d) {
     int id = 0;
-    if (!RequestId(d, &id))
+    if (!client_request::Int(d, "id", &id))
         return;
     const auto found = mail_.find(id);
     if (found == mail_.end())

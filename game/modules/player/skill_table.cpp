@@ -9,23 +9,13 @@
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
 #include "game/core/peers/db_interface.h"
+#include "game/modules/player/client_request.h"
 #include "game/modules/player/player_row.h"
 
 namespace {
 
 DBInterface* Db() {
     return Talvik::SSingleton<DBInterface>::Instance();
-}
-
-// The request's "id" when it is a number in the int range.
-bool RequestId(Talvik::Data& d, int* id) {
-    if (!d.IsTable() || !d.HaveKey("id") || !d["id"].IsNumber())
-        return false;
-    const int64_t value = d["id"].ToNumber();
-    if (value < INT_MIN || value > INT_MAX)
-        return false;
-    *id = static_cast<int>(value);
-    return true;
 }
 
 // Every kind but resurrection (4) takes its parameters from its Skill.xml entry; made
@@ -121,7 +111,7 @@ void SkillTable::C_QZ_GET_SKILL_LIST(Talvik::Data& d) {
 
 void SkillTable::C_QZ_GET_SKILL(Talvik::Data& d) {
     int id = 0;
-    HeroSkill* skill = RequestId(d, &id) ? GetSkill(id) : nullptr;
+    HeroSkill* skill = client_request::Int(d, "id", &id) ? GetSkill(id) : nullptr;
     if (skill == nullptr) {
         Talvik::Printer()->Print("SkillTable::C_QZ_GET_SKILL 错误1");
         return;
