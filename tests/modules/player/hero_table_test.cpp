@@ -1,6 +1,7 @@
 #include "game/modules/player/hero_table.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "framework/foundation/serialize.h"
 #include "game/core/logic/em_logic.h"
 #include "game/core/player/player.h"
+#include "game/modules/player/equipment_table.h"
+#include "game/modules/player/skill_table.h"
+#include "game/modules/reward/reward.h"
 #include "modules/player/hero_fixture.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
@@ -289,6 +293,56 @@ TEST_F(HeroTableTest, PuttingOnSkillsRefusesWithoutAReplyOrAStatement) {
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
         EXPECT_EQ(log.Take(), c.log);
     }
+}
+
+TEST_F(HeroTableTest, RewardsGiveHeroesAndExperienceToTheLineUp) {
+    Player player(42301);
+    Data others;
+    // Position 2 names a hero the player no longer has.
+    others["player"]["hero"] = "{[1]=3,[2]=8}";
+    Load(player, {{.id = 3}}, others);
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(R"(<L><Hero tempid="102"/><Hero_Exp value="100"/></L>)"),
+              tinyxml2::XML_SUCCESS);
+    PlayerLog log;
+    Reward::GiveXml(&player, doc.FirstChildElement());
+    EXPECT_EQ(
+        log.Take(),
+        (Strings{Insert102(4), PlayerLog::Client(5, 6, "{[\"id\"]=3,[\"level\"]=2,[\"potent\"]=2}"),
+                 Saved(3,
+                       "level=2,exp=0,rank=1,potent=2,breakthrough=0,star=0,wxjj=0,"
+                       "inedia=0,hp=550,attack=110,defend=55,magic=44,crit=0,holdcrit=0,"
+                       "miss=0,hit=0,shield=0,brokenshield=0,drug='',drugusenum=''")}));
+    EXPECT_EQ(Of(player)->GetHero(4)->tempid, 102);
+}
+
+TEST_F(HeroTableTest, TheItemAndSkillListsNameTheHeroUsingEach) {
+    Player player(42301);
+    // Hero 2's template skill 1 is shown with the hero; its skill 3 and its weapon 7 name
+    // it; a hero without skills leaves the rest free.
+    Load(player, {{.id = 2, .skill = "{[1]=1,[3]=3}", .weapon = 7}, {.id = 5, .tempid = 102}},
+         Others());
+    PlayerLog log;
+    Data skills;
+    player.OnMessage(7, SkillTable::kGetSkillList, skills);
+    const Strings lines = log.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    Data list;
+    ASSERT_TRUE(Talvik::SSerialize::FromString(list, lines[0].substr(lines[0].find('{')).c_str()));
+    EXPECT_FALSE(list.HaveKey(1));
+    EXPECT_EQ(list[2]["heroid"].ToInt(), 0);
+    EXPECT_EQ(list[3]["heroid"].ToInt(), 2);
+    EXPECT_EQ(list[4]["heroid"].ToInt(), 0);
+    Data items;
+    player.OnMessage(6, EquipmentTable::kGetEquipmentList, items);
+    const Strings itemLines = log.Take();
+    ASSERT_EQ(itemLines.size(), 1u);
+    EXPECT_NE(itemLines[0].find("[7]={[\"tempid\"]=101,[\"level\"]=1,[\"rank\"]=1,[\"heroid\"]=2}"),
+              std::string::npos)
+        << itemLines[0];
+    EXPECT_NE(itemLines[0].find("[8]={[\"tempid\"]=401,[\"level\"]=1,[\"rank\"]=1,[\"heroid\"]=0}"),
+              std::string::npos)
+        << itemLines[0];
 }
 
 }  // namespace
