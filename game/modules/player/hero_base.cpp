@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "framework/foundation/singleton.h"
+#include "framework/runtime/loaders/xml.h"
 #include "game/battle/saturate.h"
 #include "game/config/hero_e.h"
 #include "game/config/level_hero_e.h"
@@ -50,6 +51,54 @@ void _Hero::InitMonster(int newTempid) {
     tempid = newTempid;
     if (const st_Monster_E* row = Talvik::SSingleton<Monster_E>::Instance()->Get(newTempid))
         CopyStats(*row, this);
+}
+
+void _Hero::FromXml(tinyxml2::XMLElement* element) {
+    const int newTempid = Talvik::Xml::GetAttribInt(element, "tempid");
+    if (newTempid >= kFirstMonster)
+        InitMonster(newTempid);
+    else
+        Init(newTempid);
+    const int target =
+        Talvik::Xml::HaveAttrib(element, "level") ? Talvik::Xml::GetAttribInt(element, "level") : 1;
+    // A level the table cannot reach ends the rise, whatever the element asks.
+    while (level < target) {
+        const int before = level;
+        LevelUp();
+        if (level == before)
+            break;
+    }
+    struct Field {
+        const char* name;
+        int* field;
+    };
+    const Field fields[] = {
+        {"exp", &exp},
+        {"rank", &rank},
+        {"potent", &potent},
+        {"breakthrough", &breakthrough},
+        {"star", &star},
+        {"wxjj", &wxjj},
+        {"inedia", &inedia},
+        {"hp", &hp},
+        {"attack", &attack},
+        {"defend", &defend},
+        {"magic", &magic},
+        {"crit", &crit},
+        {"holdcrit", &holdcrit},
+        {"miss", &miss},
+        {"hit", &hit},
+        {"shield", &shield},
+        {"brokenshield", &brokenshield},
+        {"hpup", &hpup},
+        {"attackup", &attackup},
+        {"defendup", &defendup},
+        {"magicup", &magicup},
+    };
+    for (const Field& f : fields) {
+        if (Talvik::Xml::HaveAttrib(element, f.name))
+            *f.field = Talvik::Xml::GetAttribInt(element, f.name);
+    }
 }
 
 Talvik::Data _Hero::ToData() {

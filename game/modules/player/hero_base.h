@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 
+#include <tinyxml2.h>
+
 #include "framework/foundation/data.h"
 #include "game/modules/attribute.h"
 
@@ -22,6 +24,10 @@ class _Hero {
     // The template id and the Monster_E row's base and growth values; rank is kept. A
     // template the table lacks leaves the values as they are.
     void InitMonster(int tempid);
+    // A computer hero from its data file element: "tempid" (from 10000 a monster), the
+    // levels from 2 to "level" gained as LevelUp gains them, then each value the element
+    // names in place of the field of that name.
+    void FromXml(tinyxml2::XMLElement* element);
     // The client form of the shared values.
     virtual Talvik::Data ToData();
     // Every value but the two maps, into out.

@@ -1,6 +1,7 @@
 #include "game/modules/player/hero.h"
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/serialize.h"
+#include "framework/foundation/singleton.h"
+#include "game/config/monster_e.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/skill_table.h"
@@ -249,6 +252,46 @@ TEST_F(HeroModelTest, TheSettersWriteTheirColumns) {
     EXPECT_FALSE(hero->IsFirstSkill(21));
     Hero empty(Of(player));
     EXPECT_FALSE(empty.IsFirstSkill(0));
+}
+
+TEST_F(HeroModelTest, AComputerHeroTakesItsTemplateLevelsAndOverrides) {
+    LoadExcel(Talvik::SSingleton<Monster_E>::Instance(), "Monster_E",
+              "tempid\tname\tskill\thp\tattack\tdefend\tmagic\tcrit\tholdcrit\tmiss\thit\t"
+              "shield\tbrokenshield\thpup\tattackup\tdefendup\tmagicup\n"
+              "10005\twolf\t0\t200\t20\t10\t5\t1\t1\t1\t1\t1\t1\t20\t2\t1\t1\n");
+    struct Case {
+        const char* name;
+        const char* element;
+        int level;
+        int rank;
+        int potent;
+        int hp;
+        int attack;
+    };
+    const Case cases[] = {
+        {"a monster at level 3", R"(<H tempid="10005" level="3"/>)", 3, 1, 5, 240, 24},
+        {"overrides after the levels", R"(<H tempid="10005" level="3" rank="2" attack="7"/>)", 3, 2,
+         5, 240, 7},
+        {"a hero template at level 1", R"(<H tempid="101"/>)", 1, 1, 0, 500, 100},
+        {"past the table's levels", R"(<H tempid="101" level="2000000000"/>)", 5, 1, 14, 700, 140},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tinyxml2::XMLDocument doc;
+        ASSERT_EQ(doc.Parse(c.element), tinyxml2::XML_SUCCESS);
+        _Hero hero;
+        hero.FromXml(doc.FirstChildElement());
+        EXPECT_EQ(hero.level, c.level);
+        EXPECT_EQ(hero.rank, c.rank);
+        EXPECT_EQ(hero.potent, c.potent);
+        EXPECT_EQ(hero.hp, c.hp);
+        EXPECT_EQ(hero.attack, c.attack);
+    }
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(doc.Parse(R"(<H tempid="10005"/>)"), tinyxml2::XML_SUCCESS);
+    _Hero monster;
+    monster.FromXml(doc.FirstChildElement());
+    EXPECT_EQ(monster.GetName(), "wolf");
 }
 
 }  // namespace
