@@ -18,6 +18,7 @@
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/modules/player/equipment_table.h"
+#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/skill_table.h"
 
@@ -141,12 +142,13 @@ Player* NetListener::CommandPlayer(const std::vector<std::string>& words) {
 }
 
 void NetListener::CmdAddHero(std::vector<std::string>& words) {
-    if (CommandPlayer(words) == nullptr) {
+    Player* player = CommandPlayer(words);
+    if (player == nullptr) {
         return;
     }
-    // TODO(hero): HeroTable::Add with Number(words[1]) on the player's HeroTable, then
-    // "完毕".
-    NotBuiltYet();
+    // A template Hero_E lacks is printed by Add; the command itself is done.
+    player->GetLogic<HeroTable>()->Add(Number(words[1]));
+    Done();
 }
 
 void NetListener::CmdAddZhuangBei(std::vector<std::string>& words) {

@@ -11,6 +11,7 @@
 #include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/equipment_table.h"
 #include "game/modules/player/gold.h"
+#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
@@ -29,6 +30,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Level>(player);
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
+    registry.Register<HeroTable>(player);
     registry.Register<EquipmentTable>(player);
     registry.Register<Material>(player);
     registry.Register<Viplevel>(player);

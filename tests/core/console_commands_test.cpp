@@ -208,7 +208,13 @@ TEST_F(ConsoleCommandsTest, PlayerCommandsFindPlayersInMemory) {
         server_->WriteLine("ol");
         return server_->WaitForLine(Shown("在线:0"), 1);
     }));
-    ASSERT_TRUE(Typed("addhero 42005 1", "此命令尚未实现"));
+    ASSERT_TRUE(Typed("addhero 42005 1", "HeroTable::Add 未在英雄模板找到此英雄,1"))
+        << server_->Output();
+    ASSERT_TRUE(Printed("完毕")) << server_->Output();
+    ASSERT_TRUE(Typed("addhero 42005 1001", "完毕")) << server_->Output();
+    const std::string heroInserted = "insert into HeroTable(playerid,id,tempid,";
+    ASSERT_TRUE(Eventually([&] { return StatementsHolding(heroInserted).size() == 1u; }));
+    ASSERT_TRUE(AllRan(heroInserted)) << server_->Output();
     ASSERT_TRUE(Typed("addexp 42006", "此玩家未登录"));
 }
 

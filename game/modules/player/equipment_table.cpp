@@ -7,7 +7,9 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "game/core/peers/db_interface.h"
+#include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
+#include "game/modules/player/hero_table.h"
 
 namespace {
 
@@ -80,6 +82,7 @@ void EquipmentTable::C_QZ_GET_EQUIPMENT_LIST(Talvik::Data& d) {
         d.SetType(Talvik::DATA_TABLE);
     Talvik::Data list;
     bool any = false;
+    HeroTable* heros = GetLogic<HeroTable>();
     for (const auto& [id, item] : equipment_) {
         if (type != 0 && item->type != type)
             continue;
@@ -87,9 +90,7 @@ void EquipmentTable::C_QZ_GET_EQUIPMENT_LIST(Talvik::Data& d) {
         entry["tempid"] = item->tempid;
         entry["level"] = item->level;
         entry["rank"] = item->rank;
-        // TODO(hero): HeroTable::GetEquipmentOwner(id); no hero wears anything until the
-        // hero table is in the game.
-        entry["heroid"] = 0;
+        entry["heroid"] = heros != nullptr ? heros->GetEquipmentOwner(id) : 0;
         any = true;
     }
     if (any)

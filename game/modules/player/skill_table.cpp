@@ -9,7 +9,9 @@
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
 #include "game/core/peers/db_interface.h"
+#include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
+#include "game/modules/player/hero_table.h"
 #include "game/modules/player/player_row.h"
 
 namespace {
@@ -98,12 +100,14 @@ HeroSkill* SkillTable::GetSkill(int id) {
 void SkillTable::C_QZ_GET_SKILL_LIST(Talvik::Data& d) {
     if (!d.IsTable())
         d.SetType(Talvik::DATA_TABLE);
+    HeroTable* heros = GetLogic<HeroTable>();
     for (const auto& [id, skill] : skill_) {
-        // TODO(hero): leave out a skill for which Hero::IsFirstSkill holds on the hero
-        // HeroTable::GetSkillOwner names, and take "heroid" from GetSkillOwner; until the
-        // hero table exists no hero uses a skill.
+        const int heroid = heros != nullptr ? heros->GetSkillOwner(id) : 0;
+        // A hero's template skill is shown with the hero, not among the free ones.
+        if (heroid != 0 && heros->GetHero(heroid)->IsFirstSkill(id))
+            continue;
         Talvik::Data entry = skill->ToData();
-        entry["heroid"] = 0;
+        entry["heroid"] = heroid;
         d[id] = entry;
     }
     SendToClient(kGetSkillListReply, d);

@@ -47,7 +47,8 @@ class SkillTable : public TableLogic {
     const std::map<int, std::unique_ptr<HeroSkill>>& GetSkills() const { return skill_; }
 
   private:
-    // The request with every listed skill added under its id, with "heroid".
+    // The request with every skill added under its id, with "heroid", the hero using it
+    // (0 none); a hero's template skill, at its first position, is left out.
     void C_QZ_GET_SKILL_LIST(Talvik::Data& d);
     // Request {"id"}: the skill's client form.
     void C_QZ_GET_SKILL(Talvik::Data& d);

@@ -9,6 +9,7 @@
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/equipment_table.h"
 #include "game/modules/player/gold.h"
+#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
 #include "game/modules/player/skill_table.h"
@@ -37,12 +38,6 @@ int64_t Field(const Talvik::Data& d, const char* key) {
 // wrong attachment cannot name another template or a negative count.
 int IntField(const Talvik::Data& d, const char* key) {
     return NearestInt(Field(d, key));
-}
-
-// Heroes, items and skills are granted through their tables, which a later module
-// brings; until then the grant is printed rather than silently dropped.
-void NotYet(const char* kind, int tempid) {
-    Talvik::Printer()->Print("Reward_%s::Give 尚未实现,tempid=%d", kind, tempid);
 }
 
 }  // namespace
@@ -90,10 +85,11 @@ void Reward_Bindgold::Give(Player* player) {
 }
 
 void Reward_Hero_Exp::Give(Player* player) {
-    // TODO(hero): Hero::AddExp (Amount()) on HeroTable::GetHero of each line-up id, in
-    // ascending position.
+    HeroTable* heros = player->GetLogic<HeroTable>();
     for (const auto& [pos, heroid] : player->GetLogic<BaseInfo>()->GetHero()) {
-        Talvik::Printer()->Print("Reward_Hero_Exp::Give 尚未实现,pos=%d,id=%d", pos, heroid);
+        // A line-up id can name a hero since removed: nobody to give it to.
+        if (Hero* hero = heros->GetHero(heroid))
+            hero->AddExp(Amount());
     }
 }
 
@@ -111,9 +107,9 @@ Talvik::Data Reward_Hero::ToData() {
     return d;
 }
 
-void Reward_Hero::Give(Player* /*player*/) {
-    // TODO(hero): HeroTable::Add (tempid).
-    NotYet("Hero", tempid);
+void Reward_Hero::Give(Player* player) {
+    // A template Hero_E lacks is printed by Add.
+    player->GetLogic<HeroTable>()->Add(tempid);
 }
 
 void Reward_Equipment::ReadXml(tinyxml2::XMLElement* pe) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@
 #include "framework/foundation/singleton.h"
 #include "game/config/checkin_xml.h"
 #include "game/config/equipment_e.h"
+#include "game/config/hero_e.h"
 #include "game/config/level_e.h"
 #include "game/config/level_equipment_e.h"
+#include "game/config/level_hero_e.h"
 #include "game/config/level_skill_e.h"
 #include "game/config/level_vip_e.h"
 #include "game/config/level_xml.h"
@@ -25,6 +28,7 @@
 #include "game/modules/player/checkin.h"
 #include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/equipment_table.h"
+#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/mail.h"
 #include "game/modules/player/material.h"
@@ -301,6 +305,55 @@ TEST_F(PlayerReloadTest, SkillsAddedLevelledResearchedAndDeletedLoadAgainAsTheyA
         EXPECT_NE(list.find(shown), std::string::npos) << shown << "\n" << list;
     }
     EXPECT_EQ(list.find("[5]="), std::string::npos) << list;
+}
+
+TEST_F(PlayerReloadTest, AHeroWithItsSkillAndAnItemAndASkillPutOnLoadsAgainAsInMemory) {
+    LoadExcel(Talvik::SSingleton<Skill_E>::Instance(), "Skill_E",
+              "tempid\tname\trank\ttype\trange\tusetype\tratio\tresearch\n"
+              "1\ta\t1\t1\t5\t2\t1\t\n"
+              "4\td\t1\t4\t2\t2\t0\t\n");
+    LoadXml<Skill_xml>("Skill.xml", R"(<SkillList>
+        <Skill tempid="1"><Param value="100" valueup="10"/></Skill></SkillList>)");
+    LoadExcel(Talvik::SSingleton<Hero_E>::Instance(), "Hero_E",
+              "tempid\tname\trank\tskill\trace\thp\tattack\tdefend\tmagic\tcrit\tholdcrit\t"
+              "miss\thit\tshield\tbrokenshield\thpup\tattackup\tdefendup\tmagicup\n"
+              "101\tfirst\t1\t4\t1\t500\t100\t50\t40\t9\t8\t7\t6\t5\t4\t50\t10\t5\t4\n");
+    LoadExcel(Talvik::SSingleton<Level_Hero_E>::Instance(), "Level_Hero_E",
+              "level\trank\texp\tpotent\n2\t1\t100\t2\n3\t1\t200\t3\n");
+    LoadExcel(Talvik::SSingleton<Weapon_E>::Instance(), "Weapon_E",
+              "tempid\tname\trank\tattack\tattackup\n101\tsword\t2\t10\t2\n");
+    std::unique_ptr<Player> player = LoadPlayer();
+    player->SetSocketID(0x01000001u);
+    HeroTable* heros = player->GetLogic<HeroTable>();
+    ASSERT_EQ(heros->Add(101), 1);
+    ASSERT_EQ(player->GetLogic<SkillTable>()->Add(1), 2);
+    ASSERT_EQ(player->GetLogic<EquipmentTable>()->Add(1, 101), 1);
+    Data item;
+    item["heroid"] = 1;
+    item["type"] = 1;
+    item["id"] = 1;
+    player->OnMessage(emLogic_HeroTable, HeroTable::kUseEquipment, item);
+    Data skill;
+    skill["heroid"] = 1;
+    skill["id"] = 2;
+    skill["pos"] = 3;
+    player->OnMessage(emLogic_HeroTable, HeroTable::kUseSkill, skill);
+    heros->GetHero(1)->AddExp(150);
+    RunAll();
+
+    std::unique_ptr<Player> again = LoadPlayer();
+    const Hero* before = heros->GetHero(1);
+    const Hero* after = again->GetLogic<HeroTable>()->GetHero(1);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->skill, (std::map<int, int>{{1, 1}, {3, 2}}));
+    EXPECT_EQ(after->weapon, 1);
+    EXPECT_EQ(after->level, 2);
+    EXPECT_EQ(after->exp, 50);
+    EXPECT_EQ(Talvik::SSerialize::ToString(again->GetLogic<HeroTable>()->GetHero(1)->ToData()),
+              Talvik::SSerialize::ToString(heros->GetHero(1)->ToData()));
+    EXPECT_EQ(before->potent, after->potent);
+    EXPECT_EQ(SkillList(*again), SkillList(*player));
+    EXPECT_EQ(Items(*again), Items(*player));
 }
 
 }  // namespace

@@ -114,9 +114,9 @@ TEST_F(RewardTest, ListsAreGivenAndShownInDocumentOrderWithTheFieldsInTheirOrder
                PlayerLog::Client(12, 1, R"({["silver"]=7970})"),
                "key 4_42301_0 update Player set level=1,exp=0,gold=107,silver=7970,"
                "bindgold=9,at=33,attime=0,power=4,dex=0 where playerid=42301"}));
-    // The grants whose tables come later are said, never silently dropped.
+    // A hero of a template Hero_E lacks is refused aloud by the hero table.
     const std::string text = output.ConsoleText();
-    EXPECT_NE(text.find("Reward_Hero::Give"), std::string::npos) << text;
+    EXPECT_NE(text.find("HeroTable::Add 未在英雄模板找到此英雄,12"), std::string::npos) << text;
     // The item's kind has no templates here: the equipment table refuses it aloud.
     EXPECT_NE(text.find("EquipmentTable::Add 未在装备模板找到此装备,2,202"), std::string::npos)
         << text;
