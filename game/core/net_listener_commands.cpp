@@ -17,6 +17,7 @@
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
+#include "game/modules/player/base_info.h"
 #include "game/modules/player/equipment_table.h"
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
@@ -36,11 +37,6 @@ int64_t PlayerId(const std::string& word) {
 
 void Done() {
     Talvik::Printer()->Print("完毕");
-}
-
-// What a player command prints while the module it calls is not in the game yet.
-void NotBuiltYet() {
-    Talvik::Printer()->Print("此命令尚未实现");
 }
 
 }  // namespace
@@ -172,12 +168,15 @@ void NetListener::CmdAddSkill(std::vector<std::string>& words) {
 }
 
 void NetListener::CmdUseHero(std::vector<std::string>& words) {
-    if (CommandPlayer(words) == nullptr) {
+    Player* player = CommandPlayer(words);
+    if (player == nullptr) {
         return;
     }
-    // TODO(hero): the player's BaseInfo line-up position Number(words[1]) takes hero
-    // Number(words[2]) (unchecked), then BaseInfo::SaveHero, then "完毕".
-    NotBuiltYet();
+    // The operators' tool: the position and the hero are taken as typed, unchecked.
+    BaseInfo* info = player->GetLogic<BaseInfo>();
+    info->SetLineupHero(Number(words[1]), Number(words[2]));
+    info->SaveHero();
+    Done();
 }
 
 void NetListener::CmdAddExp(std::vector<std::string>& words) {

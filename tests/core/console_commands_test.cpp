@@ -215,6 +215,11 @@ TEST_F(ConsoleCommandsTest, PlayerCommandsFindPlayersInMemory) {
     const std::string heroInserted = "insert into HeroTable(playerid,id,tempid,";
     ASSERT_TRUE(Eventually([&] { return StatementsHolding(heroInserted).size() == 1u; }));
     ASSERT_TRUE(AllRan(heroInserted)) << server_->Output();
+    // usehero puts the hero at the position as typed and saves the line-up.
+    ASSERT_TRUE(Typed("usehero 42005 2 1", "完毕")) << server_->Output();
+    const std::string lineupSaved = "update Player set hero='{[2]=1}',herox=0 where playerid=42005";
+    ASSERT_TRUE(Eventually([&] { return StatementsHolding(lineupSaved).size() == 1u; }));
+    ASSERT_TRUE(AllRan(lineupSaved)) << server_->Output();
     ASSERT_TRUE(Typed("addexp 42006", "此玩家未登录"));
 }
 

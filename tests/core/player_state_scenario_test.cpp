@@ -104,7 +104,8 @@ TEST_F(PlayerStateScenarioTest, WhatASessionChangesComesBackAfterARestart) {
     Data first = LogInInfo(1, 1);
     Data function = first["function"];
     EXPECT_EQ(Modules(function), (std::vector<int64_t>{4, 11, 12, 13, 14, 15}));
-    EXPECT_EQ(Text(function[kBaseInfo]), R"({["name"]="",["power"]=0,["dex"]=0,["maxpower"]=100})");
+    EXPECT_EQ(Text(function[kBaseInfo]),
+              R"({["name"]="",["power"]=0,["dex"]=0,["hero"]={["hero"]={}},["maxpower"]=100})");
     EXPECT_EQ(Text(function[kLevel]),
               R"({["level"]=1,["exp"]=0,["maxlevel"]=30,["expup"]=100,["maxheropos"]=3,)"
               R"(["canuseherox"]=0})");
@@ -138,7 +139,7 @@ TEST_F(PlayerStateScenarioTest, WhatASessionChangesComesBackAfterARestart) {
     Data before = LogInInfo(2, 0);
     function = before["function"];
     EXPECT_EQ(Text(function[kBaseInfo]),
-              R"({["name"]="Ayla",["power"]=0,["dex"]=0,["maxpower"]=100})");
+              R"({["name"]="Ayla",["power"]=0,["dex"]=0,["hero"]={["hero"]={}},["maxpower"]=100})");
     EXPECT_EQ(Text(function[kLevel]),
               R"({["level"]=4,["exp"]=0,["maxlevel"]=30,["expup"]=1000,["maxheropos"]=3,)"
               R"(["canuseherox"]=0})");

@@ -4,10 +4,12 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
+#include <set>
 
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/quote_sql.h"
+#include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/gm/text_check.h"
@@ -16,6 +18,7 @@
 #include "game/core/zone/qubiao_manager.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/gold.h"
+#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/player_row.h"
 
@@ -28,6 +31,19 @@ DBInterface* Db() {
 // value + n, never below 0; in 64 bits so that a large grant cannot wrap to a negative.
 int AddClamped(int value, int n) {
     return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(value) + n, 0, INT_MAX));
+}
+
+// A request's number in the int range; false for anything else, so an id past the range
+// never wraps onto another hero.
+bool RequestInt(const Talvik::Data& value, int* out) {
+    if (!value.IsNumber() || value.ToNumber() < INT_MIN || value.ToNumber() > INT_MAX)
+        return false;
+    *out = static_cast<int>(value.ToNumber());
+    return true;
+}
+
+void LineupRefused(int code) {
+    Talvik::Printer()->Print("BaseInfo::C_QZ_UPDATE_HERO_LIST 错误%d", code);
 }
 
 }  // namespace
@@ -80,6 +96,9 @@ void BaseInfo::DBRead(Talvik::Data& row) {
 
 void BaseInfo::OnMessage(int protocol, Talvik::Data& d) {
     switch (protocol) {
+        case kUpdateHeroList:
+            C_QZ_UPDATE_HERO_LIST(d);
+            break;
         case kRename:
             C_QZ_RENAME(d);
             break;
@@ -93,7 +112,7 @@ Talvik::Data BaseInfo::GetData() {
     d["name"] = name_;
     d["power"] = power_;
     d["dex"] = dex_;
-    // TODO(hero): the "hero" key (GetHeroData) comes with the hero table.
+    d["hero"] = GetHeroData();
     // Read at every call, so a reload of the settings shows at the next login.
     d["maxpower"] =
         Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal("def_baseinfo_max_power").ToInt();
@@ -145,6 +164,137 @@ void BaseInfo::Save() {
         ",power=%d,dex=%d where playerid=%" PRId64,
         level->GetLevel(), level->GetExp(), gold->GetGold(), gold->GetSilver(), gold->GetBindgold(),
         at->GetStoredAT(), at->GetATTime(), power_, dex_, GetPlayerID());
+}
+
+Talvik::Data BaseInfo::GetHeroData() {
+    const HeroTable* heros = GetLogic<HeroTable>();
+    // A stored line-up can name a hero since removed: it is not shown.
+    const auto find = [heros](int id) { return heros != nullptr ? heros->GetHero(id) : nullptr; };
+    Talvik::Data d;
+    Talvik::Data list;
+    list.SetType(Talvik::DATA_TABLE);
+    for (const auto& [pos, id] : hero_) {
+        const Hero* hero = find(id);
+        if (hero == nullptr)
+            continue;
+        Talvik::Data entry;
+        entry["pos"] = pos;
+        entry["id"] = id;
+        entry["tempid"] = hero->tempid;
+        list.Push(entry);
+    }
+    d["hero"] = list;
+    if (herox_ != 0) {
+        if (const Hero* hero = find(herox_)) {
+            d["herox"]["id"] = herox_;
+            d["herox"]["tempid"] = hero->tempid;
+        }
+    }
+    return d;
+}
+
+bool BaseInfo::IsInLineup(int heroid) const {
+    if (heroid == 0)
+        return false;
+    if (herox_ == heroid)
+        return true;
+    for (const auto& [pos, id] : hero_) {
+        (void)pos;
+        if (id == heroid)
+            return true;
+    }
+    return false;
+}
+
+void BaseInfo::SaveHero() {
+    Talvik::Data lineup;
+    for (const auto& [pos, id] : hero_)
+        lineup[pos] = id;
+    Db()->Exec("update Player set hero=%s,herox=%d where playerid=%" PRId64,
+               Talvik::QuoteSql(Talvik::SSerialize::ToString(lineup)).c_str(), herox_,
+               GetPlayerID());
+    Talvik::Data push = GetHeroData();
+    SendToClient(kUpdateHeroListReply, push);
+}
+
+void BaseInfo::C_QZ_UPDATE_HERO_LIST(Talvik::Data& d) {
+    std::map<int, int> lineup;
+    if (d.IsTable() && d.HaveKey("hero") && d["hero"].IsTable()) {
+        const Talvik::Data& list = d["hero"];
+        for (int i = 0; i < list.GetNum(); ++i) {
+            int pos = 0;
+            int id = 0;
+            // A position that is no number is no position; an id that is no number
+            // names no hero.
+            if (!RequestInt(*list.GetKey(i), &pos)) {
+                LineupRefused(1);
+                return;
+            }
+            if (!RequestInt(*list.GetValue(i), &id)) {
+                LineupRefused(2);
+                return;
+            }
+            lineup[pos] = id;
+        }
+    }
+    if (lineup.empty())
+        return;
+    int herox = 0;
+    if (d.HaveKey("herox") && !RequestInt(d["herox"], &herox)) {
+        LineupRefused(6);
+        return;
+    }
+
+    const Level* level = GetLogic<Level>();
+    const HeroTable* heros = GetLogic<HeroTable>();
+    const int maxPos = level->GetMaxHeroPos();
+    std::set<int> ids;
+    for (const auto& [pos, id] : lineup) {
+        if (pos < 1 || pos > maxPos) {
+            LineupRefused(1);
+            return;
+        }
+        if (heros->GetHero(id) == nullptr) {
+            LineupRefused(2);
+            return;
+        }
+        ids.insert(id);
+    }
+    if (ids.size() != lineup.size()) {
+        LineupRefused(3);
+        return;
+    }
+    // Positions 1, 2, 3, ... with no gap: the map is ascending, so the last is the count.
+    if (lineup.rbegin()->first != static_cast<int>(lineup.size())) {
+        LineupRefused(4);
+        return;
+    }
+    if (herox != 0) {
+        if (!level->CanUseHerox()) {
+            LineupRefused(5);
+            return;
+        }
+        if (heros->GetHero(herox) == nullptr) {
+            LineupRefused(6);
+            return;
+        }
+        if (ids.count(herox) != 0) {
+            LineupRefused(7);
+            return;
+        }
+        ids.insert(herox);
+    }
+    std::set<int> tempids;
+    for (int id : ids)
+        tempids.insert(heros->GetHero(id)->tempid);
+    if (tempids.size() != ids.size()) {
+        LineupRefused(8);
+        return;
+    }
+
+    hero_ = std::move(lineup);
+    herox_ = herox;
+    SaveHero();
 }
 
 void BaseInfo::C_QZ_RENAME(Talvik::Data& d) {

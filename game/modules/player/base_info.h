@@ -39,8 +39,8 @@ class BaseInfo : public PlayerLogic {
     // fails the player's load.
     void DBRead(Talvik::Data& row) override;
     void OnMessage(int protocol, Talvik::Data& d) override;
-    // {"name", "power", "dex", "maxpower": the setting "def_baseinfo_max_power"}, for
-    // the login reply.
+    // {"name", "power", "dex", "hero": GetHeroData(), "maxpower": the setting
+    // "def_baseinfo_max_power"}, for the login reply.
     Talvik::Data GetData() override;
     // Writes the login time when a day or more has passed since the stored one.
     void OnOnline() override;
@@ -56,6 +56,17 @@ class BaseInfo : public PlayerLogic {
     // The one statement of the Player-row values that several modules share: level and
     // exp, the money, the action points and their clock, power and dex.
     void Save();
+
+    // {"hero": a list of {"pos", "id", "tempid"} in ascending position, "herox": {"id",
+    // "tempid"} when there is one}. An id naming no hero the player owns is left out.
+    Talvik::Data GetHeroData();
+    // The hero stands in the line-up or is its extra hero. 0 names no hero.
+    bool IsInLineup(int heroid) const;
+    // Saves the line-up and the extra hero, then pushes GetHeroData().
+    void SaveHero();
+    // The position takes the hero as it is, unchecked (the operators' console); nothing
+    // is saved.
+    void SetLineupHero(int pos, int heroid) { hero_[pos] = heroid; }
 
     int64_t GetAccountId() const { return accountid_; }
     void SetAccountId(int64_t accountid) { accountid_ = accountid; }
@@ -77,6 +88,10 @@ class BaseInfo : public PlayerLogic {
     int GetHerox() const { return herox_; }
 
   private:
+    // Request {"hero": {position: hero id, ...}, "herox": hero id or 0}: the new line-up,
+    // saved and pushed. A refusal is printed with its number, and nothing is answered or
+    // changed.
+    void C_QZ_UPDATE_HERO_LIST(Talvik::Data& d);
     // Request {"name"}: answered with the request and "code" (and "code1" for a name the
     // checks refuse), or sent on to the logic database server, whose answer comes back
     // as the rename reply.

@@ -13,6 +13,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/equipment_table.h"
+#include "game/modules/player/hero_attribute.h"
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/player_row.h"
 #include "game/modules/player/skill_table.h"
@@ -133,12 +134,12 @@ Talvik::Data Hero::ToData() {
     d["armour"] = owned(armour);
     d["ornament"] = owned(ornament);
     d["helm"] = owned(helm);
-    // TODO(hero): the totals with items and skills (GetHeroAttribute) once they are
-    // built; until then the hero's own values.
+    // The totals with what the items and skills add.
     const char* const totals[] = {"hp",       "attack", "defend", "magic",  "crit",
                                   "holdcrit", "miss",   "hit",    "shield", "brokenshield"};
     for (int i = 0; i < 10; ++i)
-        d[totals[i]] = GetAttribute(static_cast<emAttribute>(2 * i + 1));
+        d[totals[i]] =
+            GetHeroAttribute(owner_->GetPlayer(), *this, static_cast<emAttribute>(2 * i + 1));
     return d;
 }
 

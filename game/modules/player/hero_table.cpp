@@ -9,6 +9,7 @@
 #include "game/config/hero_e.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
+#include "game/modules/player/base_info.h"
 #include "game/modules/player/client_request.h"
 #include "game/modules/player/equipment_table.h"
 #include "game/modules/player/player_row.h"
@@ -28,10 +29,10 @@ int RequestInt(const Talvik::Data& d, const char* key) {
     return value;
 }
 
-// TODO(lineup): BaseInfo::IsInLineup(id) once the line-up is built; until then no hero
-// stands in it.
-bool IsInLineup(int /*heroId*/) {
-    return false;
+// The player's line-up holds the hero.
+bool IsInLineup(const HeroTable* table, int heroId) {
+    const BaseInfo* info = table->GetLogic<BaseInfo>();
+    return info != nullptr && info->IsInLineup(heroId);
 }
 
 }  // namespace
@@ -118,7 +119,7 @@ std::map<int, Hero*> HeroTable::GetHerosByTempid(int tempid) const {
 std::map<int, Hero*> HeroTable::GetFreeHerosByTempid(int tempid) const {
     std::map<int, Hero*> heros;
     for (const auto& [id, hero] : hero_) {
-        if (hero->tempid == tempid && !IsInLineup(id))
+        if (hero->tempid == tempid && !IsInLineup(this, id))
             heros[id] = hero.get();
     }
     return heros;
@@ -245,7 +246,7 @@ void HeroTable::C_QZ_GET_HERO_SHANGZHEN(Talvik::Data& d) {
         Talvik::Data entry;
         entry["id"] = id;
         entry["level"] = hero->level;
-        entry["isshangzhen"] = IsInLineup(id) ? 1 : 0;
+        entry["isshangzhen"] = IsInLineup(this, id) ? 1 : 0;
         list.Push(entry);
     }
     SendToClient(kGetHeroShangzhenReply, list);

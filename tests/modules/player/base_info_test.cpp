@@ -184,15 +184,16 @@ TEST_F(BaseInfoTest, ALineUpThatDoesNotReadBackFailsTheLoad) {
     }
 }
 
-// The login reply's part: name, power, dex and the reported maximum power, read from the
-// settings at every call.
+// The login reply's part: name, power, dex, the line-up (hero 7 is not the player's, so
+// none shows) and the reported maximum power, read from the settings at every call.
 TEST_F(BaseInfoTest, GetDataShowsNamePowerDexAndTheSettingAsItStandsNow) {
     Player player(42301);
     Data data;
     data["player"] = Row(R"(["name"]="north",["power"]=30,["dex"]=12,["hero"]="{[1]=7}")");
     player.DBRead(data);
-    EXPECT_EQ(Talvik::SSerialize::ToString(Info(player)->GetData()),
-              R"({["name"]="north",["power"]=30,["dex"]=12,["maxpower"]=100})");
+    EXPECT_EQ(
+        Talvik::SSerialize::ToString(Info(player)->GetData()),
+        R"({["name"]="north",["power"]=30,["dex"]=12,["hero"]={["hero"]={}},["maxpower"]=100})");
     ASSERT_EQ(luaL_dostring(Lua()->State(), "def_baseinfo_max_power = 250"), 0);
     EXPECT_EQ(Info(player)->GetData()["maxpower"].ToInt(), 250);
     EXPECT_TRUE(Messages().empty());
