@@ -70,6 +70,9 @@ TEST(ServerSignalsTest, SignalsDuringTheStopChangeNothing) {
     ChildProcess server(ProgramPath("korvath"), folder.Path());
     WaitUntilServing(server);
     server.Signal(SIGTERM);
+    // The stop has begun. (Signals sent together could be taken in the kernel's order,
+    // lowest number first, before the server runs at all.)
+    ASSERT_TRUE(server.WaitForOutput(Shown("收到信号SIGTERM,退出"))) << server.Output();
     // Stop signals keep coming, in every order, until the server's output ends.
     const int again[] = {SIGINT, SIGHUP, SIGTERM};
     int sent = 0;
