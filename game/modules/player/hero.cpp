@@ -59,38 +59,11 @@ void Hero::Create(int newId, int newTempid) {
 }
 
 const char* Hero::DBRead(const Talvik::Data& row) {
-    struct IntColumn {
-        const char* name;
-        int* field;
-    };
-    const IntColumn ints[] = {
-        {"id", &id},
-        {"tempid", &tempid},
-        {"level", &level},
-        {"exp", &exp},
-        {"rank", &rank},
-        {"potent", &potent},
-        {"breakthrough", &breakthrough},
-        {"star", &star},
-        {"wxjj", &wxjj},
-        {"inedia", &inedia},
-        {"hp", &hp},
-        {"attack", &attack},
-        {"defend", &defend},
-        {"magic", &magic},
-        {"crit", &crit},
-        {"holdcrit", &holdcrit},
-        {"miss", &miss},
-        {"hit", &hit},
-        {"shield", &shield},
-        {"brokenshield", &brokenshield},
-        {"hpup", &hpup},
-        {"attackup", &attackup},
-        {"defendup", &defendup},
-        {"magicup", &magicup},
-    };
-    for (const IntColumn& column : ints)
-        *column.field = player_row::Int(row, column.name);
+    id = player_row::Int(row, "id");
+    tempid = player_row::Int(row, "tempid");
+    level = player_row::Int(row, "level");
+    for (const IntField& column : NamedIntFields())
+        this->*column.field = player_row::Int(row, column.name);
     if (!ParseAttribute(drug, player_row::Text(row, "drug"))) {
         Talvik::Printer()->Print("Hero::DBRead drug错误,id=%d", id);
         return "drug";

@@ -68,37 +68,37 @@ void _Hero::FromXml(tinyxml2::XMLElement* element) {
         if (level == before)
             break;
     }
-    struct Field {
-        const char* name;
-        int* field;
-    };
-    const Field fields[] = {
-        {"exp", &exp},
-        {"rank", &rank},
-        {"potent", &potent},
-        {"breakthrough", &breakthrough},
-        {"star", &star},
-        {"wxjj", &wxjj},
-        {"inedia", &inedia},
-        {"hp", &hp},
-        {"attack", &attack},
-        {"defend", &defend},
-        {"magic", &magic},
-        {"crit", &crit},
-        {"holdcrit", &holdcrit},
-        {"miss", &miss},
-        {"hit", &hit},
-        {"shield", &shield},
-        {"brokenshield", &brokenshield},
-        {"hpup", &hpup},
-        {"attackup", &attackup},
-        {"defendup", &defendup},
-        {"magicup", &magicup},
-    };
-    for (const Field& f : fields) {
+    for (const IntField& f : NamedIntFields()) {
         if (Talvik::Xml::HaveAttrib(element, f.name))
-            *f.field = Talvik::Xml::GetAttribInt(element, f.name);
+            this->*f.field = Talvik::Xml::GetAttribInt(element, f.name);
     }
+}
+
+const std::vector<_Hero::IntField>& _Hero::NamedIntFields() {
+    static const std::vector<IntField> fields = {
+        {"exp", &_Hero::exp},
+        {"rank", &_Hero::rank},
+        {"potent", &_Hero::potent},
+        {"breakthrough", &_Hero::breakthrough},
+        {"star", &_Hero::star},
+        {"wxjj", &_Hero::wxjj},
+        {"inedia", &_Hero::inedia},
+        {"hp", &_Hero::hp},
+        {"attack", &_Hero::attack},
+        {"defend", &_Hero::defend},
+        {"magic", &_Hero::magic},
+        {"crit", &_Hero::crit},
+        {"holdcrit", &_Hero::holdcrit},
+        {"miss", &_Hero::miss},
+        {"hit", &_Hero::hit},
+        {"shield", &_Hero::shield},
+        {"brokenshield", &_Hero::brokenshield},
+        {"hpup", &_Hero::hpup},
+        {"attackup", &_Hero::attackup},
+        {"defendup", &_Hero::defendup},
+        {"magicup", &_Hero::magicup},
+    };
+    return fields;
 }
 
 Talvik::Data _Hero::ToData() {

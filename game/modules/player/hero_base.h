@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <tinyxml2.h>
 
@@ -43,6 +44,16 @@ class _Hero {
     // At or above the highest level of Level_Hero_E, so a table cut shorter by a reload
     // holds the hero there too.
     bool IsMaxLevel() const;
+
+    // One int value of the hero under the name its row column and its data file attribute
+    // share.
+    struct IntField {
+        const char* name;
+        int _Hero::*field;
+    };
+    // exp, rank, potential, the counts, the ten base values and the four growth values:
+    // what a stored row and a data file element both give by name.
+    static const std::vector<IntField>& NamedIntFields();
 
     int tempid = 0;
     int level = 1;
