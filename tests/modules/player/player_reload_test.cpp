@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/data.h"
@@ -25,6 +26,7 @@
 #include "game/config/skill_xml.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
+#include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
 #include "game/modules/player/checkin_vip.h"
 #include "game/modules/player/equipment_table.h"
@@ -114,6 +116,25 @@ class PlayerReloadTest : public korvath_test::ModuleTest {
             out += std::to_string(id) + "|" + Talvik::SSerialize::ToString(item->ToData()) + "\n";
         }
         return out;
+    }
+
+    // The replies to the hero list, hero 1, the item list and the skill list, in order.
+    static std::vector<std::string> HeroReplies(Player& player) {
+        player.SetSocketID(0x01000001u);
+        korvath_test::PlayerLog log;
+        const std::pair<int, int> asks[] = {
+            {emLogic_HeroTable, HeroTable::kGetHeroList},
+            {emLogic_HeroTable, HeroTable::kGetHero},
+            {emLogic_EquipmentTable, EquipmentTable::kGetEquipmentList},
+            {emLogic_SkillTable, SkillTable::kGetSkillList}};
+        for (const auto& [fid, kind] : asks) {
+            Data request;
+            request["id"] = 1;
+            player.OnMessage(fid, kind, request);
+        }
+        const std::vector<std::string> sent = log.Take();
+        EXPECT_EQ(sent.size(), 4u);
+        return sent;
     }
 
     // The skill list reply the player gives.
@@ -339,9 +360,17 @@ TEST_F(PlayerReloadTest, AHeroWithItsSkillAndAnItemAndASkillPutOnLoadsAgainAsInM
     skill["pos"] = 3;
     player->OnMessage(emLogic_HeroTable, HeroTable::kUseSkill, skill);
     heros->GetHero(1)->AddExp(150);
+    Data lineup;
+    lineup["hero"][1] = 1;
+    lineup["herox"] = 0;
+    player->OnMessage(emLogic_BaseInfo, BaseInfo::kUpdateHeroList, lineup);
+    ASSERT_TRUE(player->GetLogic<BaseInfo>()->IsInLineup(1));
     RunAll();
 
     std::unique_ptr<Player> again = LoadPlayer();
+    // The client asks the reloaded player what it asked before and gets the same answers.
+    EXPECT_EQ(HeroReplies(*again), HeroReplies(*player));
+    EXPECT_EQ(Info(*again), Info(*player));
     const Hero* before = heros->GetHero(1);
     const Hero* after = again->GetLogic<HeroTable>()->GetHero(1);
     ASSERT_NE(after, nullptr);
