@@ -3,7 +3,7 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/runtime/loaders/xml.h"
 #include "game/battle/data_fields.h"
-#include "game/battle/saturate.h"
+#include "game/modules/saturate.h"
 
 using Talvik::Xml;
 
@@ -95,7 +95,7 @@ int64_t AddBuffSkill::GetAttribute(int attribute) {
     if ((usetype == 1 || usetype == 3) && (range == 1 || range == 3 || range == 4)) {
         for (const std::unique_ptr<Buff>& buff : buffs) {
             if (const auto* changes = dynamic_cast<const Attribute_Buff*>(buff.get()))
-                total = battle_math::Add(total, changes->GetValue(attribute));
+                total = saturated::Add(total, changes->GetValue(attribute));
         }
     }
     return total;

@@ -4,7 +4,7 @@
 
 #include "framework/runtime/loaders/xml.h"
 #include "game/battle/data_fields.h"
-#include "game/battle/saturate.h"
+#include "game/modules/saturate.h"
 
 using Talvik::Xml;
 
@@ -47,7 +47,7 @@ void Buff::Merge(const Buff* /*other*/) {}
 bool Buff::Tick() {
     if (bufftime != 4)
         return false;
-    count = battle_math::Add(count, 1);
+    count = saturated::Add(count, 1);
     return count > num;
 }
 
@@ -91,7 +91,7 @@ std::unique_ptr<Buff> Attribute_Buff::Clone() {
 }
 
 void Attribute_Buff::LevelUp() {
-    value = battle_math::Add(value, valueup);
+    value = saturated::Add(value, valueup);
 }
 
 bool Attribute_Buff::IsSame(const Buff* other) {
@@ -132,7 +132,7 @@ std::unique_ptr<Buff> Hp_Buff::Clone() {
 }
 
 void Hp_Buff::LevelUp() {
-    value = battle_math::Add(value, valueup);
+    value = saturated::Add(value, valueup);
 }
 
 void Hp_Buff::Merge(const Buff* other) {

@@ -1,6 +1,6 @@
 #include "game/battle/data_fields.h"
 
-#include "game/battle/saturate.h"
+#include "game/modules/saturate.h"
 
 namespace battle_fields {
 
@@ -18,7 +18,7 @@ int64_t Number(const Talvik::Data& d, const char* key) {
 }
 
 int Int(const Talvik::Data& d, const char* key) {
-    return battle_math::ToInt(Number(d, key));
+    return saturated::ToInt(Number(d, key));
 }
 
 std::string Text(const Talvik::Data& d, const char* key) {

@@ -6,10 +6,10 @@
 #include "framework/runtime/loaders/xml.h"
 #include "game/battle/add_buff_skill.h"
 #include "game/battle/data_fields.h"
-#include "game/battle/saturate.h"
 #include "game/battle/value_skill.h"
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ std::unique_ptr<Skill> Skill::Clone() {
 }
 
 void Skill::LevelUp() {
-    level = battle_math::Add(level, 1);
+    level = saturated::Add(level, 1);
 }
 
 int64_t Skill::GetAttribute(int attribute) {

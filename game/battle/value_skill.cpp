@@ -2,7 +2,7 @@
 
 #include "framework/runtime/loaders/xml.h"
 #include "game/battle/data_fields.h"
-#include "game/battle/saturate.h"
+#include "game/modules/saturate.h"
 
 using Talvik::Xml;
 
@@ -19,7 +19,7 @@ void ValueSkill::ReadXml(tinyxml2::XMLElement* element) {
     if (tinyxml2::XMLElement* param = Xml::GetElement(element, "Param"))
         ReadParamXml(param);
     if (level > 1)
-        value = battle_math::AddTimes(value, valueup, static_cast<int64_t>(level) - 1);
+        value = saturated::AddTimes(value, valueup, static_cast<int64_t>(level) - 1);
 }
 
 bool ValueSkill::DBRead(const Talvik::Data& row) {
@@ -58,7 +58,7 @@ Talvik::Data ValueSkill::ToData() {
 
 void ValueSkill::LevelUp() {
     Skill::LevelUp();
-    value = battle_math::Add(value, valueup);
+    value = saturated::Add(value, valueup);
 }
 
 void ValueSkill::ReadParamXml(tinyxml2::XMLElement* param) {
@@ -82,5 +82,5 @@ std::unique_ptr<Skill> HpMaxSkill::Clone() {
 
 int64_t HpMaxSkill::GetAttribute(int attribute) {
     const int64_t bonus = Skill::GetAttribute(attribute);
-    return attribute == emAttribute_hp ? battle_math::Add(bonus, value) : bonus;
+    return attribute == emAttribute_hp ? saturated::Add(bonus, value) : bonus;
 }

@@ -4,9 +4,9 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/xml.h"
-#include "game/battle/saturate.h"
 #include "game/config/equipment_e.h"
 #include "game/config/level_equipment_e.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void Equipment::LevelUp() {
     for (auto& [id, amount] : attribute) {
         const auto up = attributeup.find(id);
         if (up != attributeup.end())
-            amount = battle_math::Add(amount, up->second);
+            amount = saturated::Add(amount, up->second);
     }
 }
 
@@ -128,8 +128,8 @@ void Equipment::FromXml(tinyxml2::XMLElement* element) {
 int64_t Equipment::GetAttribute(emAttribute id) const {
     const auto own = attribute.find(id);
     const auto bonus = forging.find(id);
-    return battle_math::Add(own != attribute.end() ? own->second : 0,
-                            bonus != forging.end() ? bonus->second : 0);
+    return saturated::Add(own != attribute.end() ? own->second : 0,
+                          bonus != forging.end() ? bonus->second : 0);
 }
 
 const st_Equipment_E* Equipment::Template(int type, int tempid) {

@@ -5,10 +5,10 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/singleton.h"
-#include "game/battle/saturate.h"
 #include "game/core/peers/db_interface.h"
 #include "game/modules/player/equipment_table.h"
 #include "game/modules/player/player_row.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void HeroEquipment::AddExp(int n) {
     // An item stopped by a level its table skips still gathers exp.
     if (n == 0 || level >= GetMaxLevel(type))
         return;
-    exp = battle_math::Add(exp, n);
+    exp = saturated::Add(exp, n);
     while (CanLevelUp()) {
         const int need = GetLevelExp(type, level + 1, rank);
         if (exp < need)

@@ -9,16 +9,12 @@
 #include "game/core/player/player.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/player_row.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
 int Setting(const char* name) {
     return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
-}
-
-// In 64 bits and held to the int range: a grant past INT_MAX must not turn into a debt.
-int Add(int value, int n) {
-    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(value) + n, INT_MIN, INT_MAX));
 }
 
 }  // namespace
@@ -44,19 +40,19 @@ Talvik::Data Gold::GetData() {
 }
 
 void Gold::AddGold(int n) {
-    gold_ = Add(gold_, n);
+    gold_ = saturated::Add(gold_, n);
     Save();
     Push(kGoldChanged, "gold", gold_);
 }
 
 void Gold::AddSilver(int n) {
-    silver_ = Add(silver_, n);
+    silver_ = saturated::Add(silver_, n);
     Save();
     Push(kSilverChanged, "silver", silver_);
 }
 
 void Gold::AddBindgold(int n) {
-    bindgold_ = Add(bindgold_, n);
+    bindgold_ = saturated::Add(bindgold_, n);
     Save();
     Push(kBindgoldChanged, "bindgold", bindgold_);
 }

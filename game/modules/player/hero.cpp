@@ -7,7 +7,6 @@
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "game/battle/saturate.h"
 #include "game/config/hero_e.h"
 #include "game/config/level_hero_e.h"
 #include "game/core/peers/db_interface.h"
@@ -17,6 +16,7 @@
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/player_row.h"
 #include "game/modules/player/skill_table.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ void Hero::AddExp(int n) {
     // A negative gain would take experience the player earned.
     if (n <= 0 || IsMaxLevel())
         return;
-    exp = battle_math::Add(exp, n);
+    exp = saturated::Add(exp, n);
     const Level_Hero_E* levels = Talvik::SSingleton<Level_Hero_E>::Instance();
     for (;;) {
         // A level the table lacks for this rank cannot be reached: the experience waits
@@ -147,7 +147,7 @@ void Hero::AddExp(int n) {
         const st_Level_Hero_E* next = levels->Get(level + 1, static_cast<emRank>(rank));
         if (next == nullptr || exp < next->exp)
             break;
-        exp = battle_math::ToInt(static_cast<int64_t>(exp) - next->exp);
+        exp = saturated::ToInt(static_cast<int64_t>(exp) - next->exp);
         LevelUp();
         Talvik::Data push;
         push["id"] = id;
@@ -168,27 +168,27 @@ void Hero::SetRank(int newRank) {
 }
 
 void Hero::AddPotent(int n) {
-    potent = battle_math::Add(potent, n);
+    potent = saturated::Add(potent, n);
     Save();
 }
 
 void Hero::AddBreakthrough() {
-    breakthrough = battle_math::Add(breakthrough, 1);
+    breakthrough = saturated::Add(breakthrough, 1);
     Save();
 }
 
 void Hero::AddStar() {
-    star = battle_math::Add(star, 1);
+    star = saturated::Add(star, 1);
     Save();
 }
 
 void Hero::AddWxjj() {
-    wxjj = battle_math::Add(wxjj, 1);
+    wxjj = saturated::Add(wxjj, 1);
     Save();
 }
 
 void Hero::AddInedia() {
-    inedia = battle_math::Add(inedia, 1);
+    inedia = saturated::Add(inedia, 1);
     Save();
 }
 

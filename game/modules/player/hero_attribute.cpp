@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "game/battle/saturate.h"
 #include "game/battle/skill.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/equipment.h"
@@ -10,6 +9,7 @@
 #include "game/modules/player/hero.h"
 #include "game/modules/player/hero_skill.h"
 #include "game/modules/player/skill_table.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -26,9 +26,9 @@ struct Sum {
           flat(hero.GetAttribute(attribute)) {}
 
     void AddItem(const Equipment& item) {
-        flat = battle_math::Add(flat, item.GetAttribute(id));
+        flat = saturated::Add(flat, item.GetAttribute(id));
         if (ratioId != 0)
-            ratio = battle_math::Add(ratio, item.GetAttribute(static_cast<emAttribute>(ratioId)));
+            ratio = saturated::Add(ratio, item.GetAttribute(static_cast<emAttribute>(ratioId)));
     }
 
     // flat + flat × ratio / 10000 in floating point, truncated toward zero and held to
@@ -66,9 +66,9 @@ int64_t GetHeroAttribute(Player* player, const Hero& hero, emAttribute id) {
             Skill* skill = held != nullptr ? held->GetSkill() : nullptr;
             if (skill == nullptr)
                 continue;
-            sum.flat = battle_math::Add(sum.flat, skill->GetAttribute(id));
+            sum.flat = saturated::Add(sum.flat, skill->GetAttribute(id));
             if (sum.ratioId != 0)
-                sum.ratio = battle_math::Add(sum.ratio, skill->GetAttribute(sum.ratioId));
+                sum.ratio = saturated::Add(sum.ratio, skill->GetAttribute(sum.ratioId));
         }
     }
     return sum.Total();
@@ -85,9 +85,9 @@ int64_t GetBattleHeroAttribute(const _Hero& hero, const std::vector<const Equipm
         (void)pos;
         if (skill == nullptr)
             continue;
-        sum.flat = battle_math::Add(sum.flat, skill->GetResearch(id));
+        sum.flat = saturated::Add(sum.flat, skill->GetResearch(id));
         if (sum.ratioId != 0)
-            sum.ratio = battle_math::Add(sum.ratio, skill->GetResearch(sum.ratioId));
+            sum.ratio = saturated::Add(sum.ratio, skill->GetResearch(sum.ratioId));
     }
     return sum.Total();
 }

@@ -4,11 +4,11 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/xml.h"
-#include "game/battle/saturate.h"
 #include "game/config/hero_e.h"
 #include "game/config/level_hero_e.h"
 #include "game/config/monster_e.h"
 #include "game/config/template_stats.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ int64_t _Hero::GetAttribute(emAttribute id) const {
             return 0;
     }
     if (const auto flat = drug.find(id); flat != drug.end())
-        v = battle_math::Add(v, flat->second);
+        v = saturated::Add(v, flat->second);
     const auto ratio = drug.find(static_cast<emAttribute>(GetRatioAttribute(id)));
     if (ratio != drug.end()) {
         const double scaled = static_cast<double>(v) + ratio->second / 10000.0 * v;
@@ -218,11 +218,11 @@ void _Hero::LevelUp() {
     if (next == nullptr)
         return;
     level += 1;
-    hp = battle_math::Add(hp, hpup);
-    attack = battle_math::Add(attack, attackup);
-    defend = battle_math::Add(defend, defendup);
-    magic = battle_math::Add(magic, magicup);
-    potent = battle_math::Add(potent, next->potent);
+    hp = saturated::Add(hp, hpup);
+    attack = saturated::Add(attack, attackup);
+    defend = saturated::Add(defend, defendup);
+    magic = saturated::Add(magic, magicup);
+    potent = saturated::Add(potent, next->potent);
 }
 
 std::string _Hero::GetName() const {

@@ -7,13 +7,13 @@
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "game/battle/saturate.h"
 #include "game/config/level_skill_e.h"
 #include "game/config/skill_e.h"
 #include "game/core/peers/db_interface.h"
 #include "game/modules/attribute.h"
 #include "game/modules/player/player_row.h"
 #include "game/modules/player/skill_table.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -74,14 +74,14 @@ void HeroSkill::AddExp(int n) {
     // A negative gain would take experience the player earned.
     if (n <= 0 || IsMaxLevel())
         return;
-    skill_->exp = battle_math::Add(skill_->exp, n);
+    skill_->exp = saturated::Add(skill_->exp, n);
     for (;;) {
         // A level the table lacks for this rank cannot be reached: the experience waits
         // for a table that has it.
         const st_Level_Skill_E* next = LevelRow(skill_->level + 1, skill_->rank);
         if (next == nullptr || skill_->exp < next->exp)
             break;
-        skill_->exp = battle_math::ToInt(static_cast<int64_t>(skill_->exp) - next->exp);
+        skill_->exp = saturated::ToInt(static_cast<int64_t>(skill_->exp) - next->exp);
         skill_->LevelUp();
         Talvik::Data push;
         push["id"] = id_;
@@ -96,10 +96,10 @@ void HeroSkill::AddExp(int n) {
 }
 
 void HeroSkill::ResearchUp() {
-    skill_->researchlevel = battle_math::Add(skill_->researchlevel, 1);
+    skill_->researchlevel = saturated::Add(skill_->researchlevel, 1);
     if (const st_Skill_E* row = Talvik::SSingleton<Skill_E>::Instance()->Get(skill_->tempid)) {
         for (const auto& [attribute, value] : row->research)
-            skill_->research[attribute] = battle_math::Add(skill_->research[attribute], value);
+            skill_->research[attribute] = saturated::Add(skill_->research[attribute], value);
     }
     Save();
 }

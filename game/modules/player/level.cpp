@@ -19,6 +19,7 @@
 #include "game/modules/player/gold.h"
 #include "game/modules/player/player_row.h"
 #include "game/modules/reward/reward.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
@@ -32,10 +33,6 @@ tinyxml2::XMLElement* RewardOf(int level) {
 
 int Setting(const char* name) {
     return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
-}
-
-int Saturate(int64_t n) {
-    return static_cast<int>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
 }
 
 // A list of int values, as the column stores it; false when the text is no such list.
@@ -113,13 +110,13 @@ void Level::AddExp(int n) {
     const int max = Table()->GetMax();
     if (n == 0 || level_ >= max)
         return;
-    exp_ = Saturate(static_cast<int64_t>(exp_) + n);
+    exp_ = saturated::Add(exp_, n);
     while (level_ < max) {
         // A gap in the table stops the rise: the level is never read past what exists.
         const st_Level_E* next = Table()->Get(level_ + 1);
         if (next == nullptr || exp_ < next->exp)
             break;
-        exp_ = Saturate(static_cast<int64_t>(exp_) - next->exp);
+        exp_ = saturated::ToInt(static_cast<int64_t>(exp_) - next->exp);
         ++level_;
         LevelUp();
         if (level_ >= max) {
@@ -179,7 +176,7 @@ void Level::C_QZ_GET_LEVEL(Talvik::Data& d) {
 
 void Level::C_QZ_GET_LEVEL_REWARD(Talvik::Data& d) {
     const int level = d.IsTable() && d.HaveKey("level") && d["level"].IsNumber()
-                          ? Saturate(d["level"].ToNumber())
+                          ? saturated::ToInt(d["level"].ToNumber())
                           : 0;
     if (levelreward_.count(level) == 0) {
         Talvik::Printer()->Print("Level::C_QZ_GET_LEVEL_REWARD 错误1");

@@ -11,6 +11,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/modules/player/player_row.h"
 #include "game/modules/reward/reward.h"
+#include "game/modules/saturate.h"
 
 void Viplevel::DBRead(Talvik::Data& row) {
     viplevel_ = player_row::Int(row, "viplevel");
@@ -53,7 +54,7 @@ void Viplevel::AddMoney(int n) {
         if (viplevel_ == max)
             money = 0;
     }
-    money_ = static_cast<int>(std::clamp<int64_t>(money, INT_MIN, INT_MAX));
+    money_ = saturated::ToInt(money);
     Save();
 }
 

@@ -13,14 +13,11 @@
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
 #include "game/modules/player/skill_table.h"
+#include "game/modules/saturate.h"
 
 namespace {
 
 using Talvik::Xml;
-
-int NearestInt(int64_t n) {
-    return static_cast<int>(std::clamp<int64_t>(n, INT_MIN, INT_MAX));
-}
 
 // The record's number under the key; 0 when absent or not a number.
 int64_t Field(const Talvik::Data& d, const char* key) {
@@ -37,7 +34,7 @@ int64_t Field(const Talvik::Data& d, const char* key) {
 // An int field: out-of-range numbers give the nearest int, never their low 32 bits, so a
 // wrong attachment cannot name another template or a negative count.
 int IntField(const Talvik::Data& d, const char* key) {
-    return NearestInt(Field(d, key));
+    return saturated::ToInt(Field(d, key));
 }
 
 }  // namespace
@@ -57,7 +54,7 @@ Talvik::Data ValueReward::ToData() {
 }
 
 int ValueReward::Amount() const {
-    return NearestInt(value);
+    return saturated::ToInt(value);
 }
 
 void Reward_Power::Give(Player* player) {
@@ -135,7 +132,7 @@ void Reward_Equipment::Give(Player* player) {
 }
 
 void Reward_Skill::ReadXml(tinyxml2::XMLElement* pe) {
-    tempid = NearestInt(Xml::GetAttribInt64(pe, "tempid"));
+    tempid = saturated::ToInt(Xml::GetAttribInt64(pe, "tempid"));
 }
 
 void Reward_Skill::ReadData(const Talvik::Data& d) {

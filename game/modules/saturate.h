@@ -1,12 +1,12 @@
 #pragma once
-// Arithmetic on the values skills and buffs carry: a level or a growth from a data file or
-// a stored row can be anything, and a wrapped value would turn a strong skill into a
-// harmful one. Sums and products stop at the ends of their range instead. Stateless.
+// Arithmetic on the values players, heroes, skills and buffs carry: an amount from a data
+// file, a stored row or a reward can be anything, and a wrapped value would turn a gain
+// into a loss. Sums and products stop at the ends of their range instead. Stateless.
 
 #include <climits>
 #include <cstdint>
 
-namespace battle_math {
+namespace saturated {
 
 // n held to int's range.
 inline int ToInt(int64_t n) {
@@ -34,4 +34,4 @@ inline int64_t AddTimes(int64_t a, int64_t b, int64_t n) {
     return static_cast<int64_t>(exact);
 }
 
-}  // namespace battle_math
+}  // namespace saturated
