@@ -75,6 +75,18 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_mail_max_day", SettingRule::kNumber, 1, INT32_MAX},
         // The most notices one zone keeps; a negative limit counts as 0.
         {"def_notice_single", SettingRule::kNumber},
+        // Equipment strengthening: the price at level 1 and per level above it, and the
+        // fewest and most levels one strengthening gives (bounded so the draw can take the
+        // span; their order is checked where they are drawn). Forging: each kind's bonus
+        // per forging level.
+        {"def_strengthen_silver_base", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_strengthen_silver_level", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_strengthen_level_1", SettingRule::kNumber, 0, 100000000},
+        {"def_strengthen_level_2", SettingRule::kNumber, 0, 100000000},
+        {"def_forging_Weapon", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_forging_Armour", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_forging_Ornament", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_forging_Helm", SettingRule::kNumber, INT32_MIN, INT32_MAX},
     };
     return settings;
 }

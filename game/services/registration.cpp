@@ -5,6 +5,9 @@
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
+#include "game/modules/growth/equipment_forging.h"
+#include "game/modules/growth/equipment_fragment.h"
+#include "game/modules/growth/equipment_strengthen.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -38,6 +41,9 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);
+    registry.Register<Equipment_Fragment>(player);
+    registry.Register<Equipment_Strengthen>(player);
+    registry.Register<Equipment_Forging>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& registry) const {

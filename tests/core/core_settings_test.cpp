@@ -47,6 +47,14 @@ def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
 def_notice_single = 10
+def_strengthen_silver_base = 1000
+def_strengthen_silver_level = 200
+def_strengthen_level_1 = 1
+def_strengthen_level_2 = 3
+def_forging_Weapon = 20
+def_forging_Armour = 15
+def_forging_Ornament = 15
+def_forging_Helm = 30
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -85,6 +93,10 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
         {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
         {"missing notice limit", "def_notice_single = nil", "def_notice_single"},
+        {"a strengthening span the draw cannot take", "def_strengthen_level_2 = 400000000",
+         "def_strengthen_level_2"},
+        {"a negative strengthening price", "def_strengthen_silver_level = -1",
+         "def_strengthen_silver_level"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -85,6 +85,14 @@ def_mail_title_length = 60
 def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
+def_strengthen_silver_base = 1000
+def_strengthen_silver_level = 200
+def_strengthen_level_1 = 1
+def_strengthen_level_2 = 3
+def_forging_Weapon = 20
+def_forging_Armour = 15
+def_forging_Ornament = 15
+def_forging_Helm = 30
 )";
     }
 

@@ -1,0 +1,115 @@
+// An item made from fragments, strengthened and forged, every statement run on the game
+// database by the logic database server's stand-in, and the player loaded again from it.
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+#include <memory>
+#include <string>
+
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
+#include "game/core/peers/db_interface.h"
+#include "game/core/player/player.h"
+#include "game/modules/growth/equipment_forging.h"
+#include "game/modules/growth/equipment_fragment.h"
+#include "game/modules/growth/equipment_strengthen.h"
+#include "game/modules/player/equipment_table.h"
+#include "game/modules/player/gold.h"
+#include "game/modules/player/level.h"
+#include "game/modules/player/material.h"
+#include "modules/growth/equipment_growth_fixture.h"
+#include "peers/peer_fixture.h"
+#include "support/work_folder.h"
+#include "tools/peers/logic_db_stand_in.h"
+
+namespace {
+
+using Talvik::Data;
+
+class EquipmentGrowthReloadTest : public korvath_test::EquipmentGrowthTest {
+  protected:
+    void SetUp() override {
+        EquipmentGrowthTest::SetUp();
+        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
+        const int port = korvath_test::FreePort();
+        ASSERT_TRUE(peer_.Start(port));
+        link_ = korvath_test::PeerSocket::Connect(port);
+        ASSERT_TRUE(link_.Valid());
+        // The first login's row.
+        Data first;
+        first["sql"] =
+            "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
+            "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
+        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
+        ASSERT_TRUE(peer_.WaitStatements(1));
+    }
+
+    // The player as a load answers it now.
+    std::unique_ptr<Player> LoadPlayer() {
+        auto player = std::make_unique<Player>(42301);
+        Data reply = peer_.LoadReply(42301);
+        player->DBRead(reply);
+        EXPECT_FALSE(player->LoadFailed());
+        return player;
+    }
+
+    // Sends every message the game made since the last call to the stand-in, in order, and
+    // waits until each ran; none may fail.
+    void RunAll() {
+        const auto entries = Db()->Backlog().TakeAll();
+        const size_t before = peer_.StatementCount();
+        for (const StatementBacklog::Entry& entry : entries) {
+            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
+                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
+        }
+        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
+        EXPECT_EQ(peer_.Failures(), 0u);
+    }
+
+    static std::string Info(Player& player) {
+        return Talvik::SSerialize::ToString(player.GetInfo());
+    }
+
+    korvath_test::WorkFolder folder_;
+    korvath_peers::LogicDbStandIn peer_;
+    korvath_test::PeerSocket link_;
+};
+
+TEST_F(EquipmentGrowthReloadTest, AnItemMadeStrengthenedAndForgedLoadsAgainAsInMemory) {
+    ASSERT_EQ(luaL_dostring(Lua()->State(),
+                            "def_strengthen_level_1 = 2\n"
+                            "def_strengthen_level_2 = 2"),
+              0);
+    std::unique_ptr<Player> player = LoadPlayer();
+    player->GetLogic<Material>()->AddMaterial(4101, 4);
+    player->GetLogic<Material>()->AddMaterial(5003, 2);
+    player->GetLogic<Level>()->SetLevel(10);
+    player->GetLogic<Level>()->Save();
+
+    Data use;
+    use["tempid"] = 4101;
+    player->OnMessage(emLogic_Equipment_Fragment, Equipment_Fragment::kUse, use);
+    Data strengthen;
+    strengthen["id"] = 1;
+    player->OnMessage(emLogic_Equipment_Strengthen, Equipment_Strengthen::kStrengthen, strengthen);
+    Data forge;
+    forge["id"] = 1;
+    forge["materialid"] = 5003;
+    player->OnMessage(emLogic_Equipment_Forging, Equipment_Forging::kForge, forge);
+    const HeroEquipment* item = player->GetLogic<EquipmentTable>()->GetEquipment(1);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->level, 3);
+    ASSERT_EQ(item->forginglevel, 2);
+    ASSERT_EQ(player->GetLogic<Gold>()->GetSilver(), 7000);
+    RunAll();
+
+    std::unique_ptr<Player> again = LoadPlayer();
+    EXPECT_EQ(Info(*again), Info(*player));
+    EXPECT_EQ(Goods(*again), Goods(*player));
+    EXPECT_EQ(again->GetLogic<Material>()->GetMaterials(),
+              (std::map<int, int>{{4101, 1}, {5003, 1}}));
+    EXPECT_EQ(again->GetLogic<EquipmentTable>()->GetEquipments().size(), 1u);
+}
+
+}  // namespace
