@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -19,9 +20,7 @@
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
 #include "modules/growth/equipment_growth_fixture.h"
-#include "peers/peer_fixture.h"
-#include "support/work_folder.h"
-#include "tools/peers/logic_db_stand_in.h"
+#include "modules/player/reload_database.h"
 
 namespace {
 
@@ -31,49 +30,14 @@ class EquipmentGrowthReloadTest : public korvath_test::EquipmentGrowthTest {
   protected:
     void SetUp() override {
         EquipmentGrowthTest::SetUp();
-        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
-        const int port = korvath_test::FreePort();
-        ASSERT_TRUE(peer_.Start(port));
-        link_ = korvath_test::PeerSocket::Connect(port);
-        ASSERT_TRUE(link_.Valid());
-        // The first login's row.
-        Data first;
-        first["sql"] =
-            "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
-            "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
-        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
-        ASSERT_TRUE(peer_.WaitStatements(1));
-    }
-
-    // The player as a load answers it now.
-    std::unique_ptr<Player> LoadPlayer() {
-        auto player = std::make_unique<Player>(42301);
-        Data reply = peer_.LoadReply(42301);
-        player->DBRead(reply);
-        EXPECT_FALSE(player->LoadFailed());
-        return player;
-    }
-
-    // Sends every message the game made since the last call to the stand-in, in order, and
-    // waits until each ran; none may fail.
-    void RunAll() {
-        const auto entries = Db()->Backlog().TakeAll();
-        const size_t before = peer_.StatementCount();
-        for (const StatementBacklog::Entry& entry : entries) {
-            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
-                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
-        }
-        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
-        EXPECT_EQ(peer_.Failures(), 0u);
+        ASSERT_NO_FATAL_FAILURE(database_.Start());
     }
 
     static std::string Info(Player& player) {
         return Talvik::SSerialize::ToString(player.GetInfo());
     }
 
-    korvath_test::WorkFolder folder_;
-    korvath_peers::LogicDbStandIn peer_;
-    korvath_test::PeerSocket link_;
+    korvath_test::ReloadDatabase database_;
 };
 
 TEST_F(EquipmentGrowthReloadTest, AnItemMadeStrengthenedAndForgedLoadsAgainAsInMemory) {
@@ -81,7 +45,7 @@ TEST_F(EquipmentGrowthReloadTest, AnItemMadeStrengthenedAndForgedLoadsAgainAsInM
                             "def_strengthen_level_1 = 2\n"
                             "def_strengthen_level_2 = 2"),
               0);
-    std::unique_ptr<Player> player = LoadPlayer();
+    std::unique_ptr<Player> player = database_.LoadPlayer();
     player->GetLogic<Material>()->AddMaterial(4101, 4);
     player->GetLogic<Material>()->AddMaterial(5003, 2);
     player->GetLogic<Level>()->SetLevel(10);
@@ -102,9 +66,9 @@ TEST_F(EquipmentGrowthReloadTest, AnItemMadeStrengthenedAndForgedLoadsAgainAsInM
     ASSERT_EQ(item->level, 3);
     ASSERT_EQ(item->forginglevel, 2);
     ASSERT_EQ(player->GetLogic<Gold>()->GetSilver(), 7000);
-    RunAll();
+    database_.RunAll();
 
-    std::unique_ptr<Player> again = LoadPlayer();
+    std::unique_ptr<Player> again = database_.LoadPlayer();
     EXPECT_EQ(Info(*again), Info(*player));
     EXPECT_EQ(Goods(*again), Goods(*player));
     EXPECT_EQ(again->GetLogic<Material>()->GetMaterials(),
