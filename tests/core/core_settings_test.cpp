@@ -47,6 +47,13 @@ def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
 def_notice_single = 10
+def_material_peiyangdan = 3102
+def_train_peiyangdan_num = 10
+def_train_gold_num = 5
+def_train_potent_1 = 1
+def_train_potent_2 = 5
+def_train_attribute_1 = 1
+def_train_attribute_2 = 10
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -85,6 +92,9 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
         {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
         {"missing notice limit", "def_notice_single = nil", "def_notice_single"},
+        {"free pills back from a training", "def_train_peiyangdan_num = -1",
+         "def_train_peiyangdan_num"},
+        {"a roll bound too wide to draw", "def_train_potent_2 = 327679999", "def_train_potent_2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
