@@ -11,6 +11,9 @@ namespace {
 
 constexpr int64_t kPortMin = 1;
 constexpr int64_t kPortMax = 65535;
+// Tools::RandomInt draws from at most 327,679,999 results: bounds from 0 to this stay
+// within that whatever their pair.
+constexpr int64_t kRollBoundMax = 327679998;
 
 // Reads one global off the state without the loader's assertion; false when it is not
 // there or not of the kind asked for.
@@ -87,6 +90,16 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_forging_Armour", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_forging_Ornament", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_forging_Helm", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        // Hero training: the pill's material id, the pills and gold a unit costs, and the
+        // bounds of the potential and moved-points rolls per unit. A bound stays below
+        // the most results one roll can draw from.
+        {"def_material_peiyangdan", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_train_peiyangdan_num", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_train_gold_num", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_train_potent_1", SettingRule::kNumber, 0, kRollBoundMax},
+        {"def_train_potent_2", SettingRule::kNumber, 0, kRollBoundMax},
+        {"def_train_attribute_1", SettingRule::kNumber, 0, kRollBoundMax},
+        {"def_train_attribute_2", SettingRule::kNumber, 0, kRollBoundMax},
     };
     return settings;
 }

@@ -8,6 +8,7 @@
 #include "game/modules/growth/equipment_forging.h"
 #include "game/modules/growth/equipment_fragment.h"
 #include "game/modules/growth/equipment_strengthen.h"
+#include "game/modules/growth/hero_train.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -44,6 +45,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Equipment_Fragment>(player);
     registry.Register<Equipment_Strengthen>(player);
     registry.Register<Equipment_Forging>(player);
+    registry.Register<Hero_Train>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& registry) const {

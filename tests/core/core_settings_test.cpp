@@ -55,6 +55,13 @@ def_forging_Weapon = 20
 def_forging_Armour = 15
 def_forging_Ornament = 15
 def_forging_Helm = 30
+def_material_peiyangdan = 3102
+def_train_peiyangdan_num = 10
+def_train_gold_num = 5
+def_train_potent_1 = 1
+def_train_potent_2 = 5
+def_train_attribute_1 = 1
+def_train_attribute_2 = 10
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -97,6 +104,9 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
          "def_strengthen_level_2"},
         {"a negative strengthening price", "def_strengthen_silver_level = -1",
          "def_strengthen_silver_level"},
+        {"free pills back from a training", "def_train_peiyangdan_num = -1",
+         "def_train_peiyangdan_num"},
+        {"a roll bound too wide to draw", "def_train_potent_2 = 327679999", "def_train_potent_2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

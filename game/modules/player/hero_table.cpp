@@ -9,6 +9,7 @@
 #include "game/config/hero_e.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
+#include "game/modules/growth/hero_train.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/client_request.h"
 #include "game/modules/player/equipment_table.h"
@@ -94,8 +95,9 @@ int HeroTable::Add(int tempid) {
 }
 
 void HeroTable::Delete(int id) {
-    // TODO(train): Hero_Train::Erase(id) on the player's Hero_Train module, so a pending
-    // training of the hero is dropped without refund.
+    // A training waiting for this hero goes with it; its pills are not given back.
+    if (Hero_Train* train = GetLogic<Hero_Train>())
+        train->Erase(id);
     hero_.erase(id);
     // A save still waiting would write the row again after the delete.
     Db()->DelKey(MakeKey(id).c_str());

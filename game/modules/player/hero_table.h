@@ -42,8 +42,9 @@ class HeroTable : public TableLogic {
     // the first hero, else the largest id + 1). 0, with a printed line and nothing
     // written, for a template Hero_E lacks.
     int Add(int tempid);
-    // Removes the hero when held, then, held or not, drops its pending save and deletes
-    // its row. Its items and skills stay with the player, free.
+    // Drops the hero's waiting training (no refund), removes the hero when held, then,
+    // held or not, drops its pending save and deletes its row. Its items and skills stay
+    // with the player, free.
     void Delete(int id);
     // The hero, or null.
     Hero* GetHero(int id) const;

@@ -65,8 +65,9 @@ class ModuleTest : public ::testing::Test {
         Lua()->Close();
     }
 
-    // The bundled values, apart from the money and the cap, so a test sees them used, and
-    // no regeneration of action points, so that no clock starts in other modules' saves.
+    // The bundled values, apart from the money, the cap and a training unit's pills, so a
+    // test sees them used, and no regeneration of action points, so that no clock starts
+    // in other modules' saves.
     static const char* Settings() {
         return R"(
 def_nameminlength = 2
@@ -93,6 +94,13 @@ def_forging_Weapon = 20
 def_forging_Armour = 15
 def_forging_Ornament = 15
 def_forging_Helm = 30
+def_material_peiyangdan = 3102
+def_train_peiyangdan_num = 2
+def_train_gold_num = 5
+def_train_potent_1 = 1
+def_train_potent_2 = 5
+def_train_attribute_1 = 1
+def_train_attribute_2 = 10
 )";
     }
 
