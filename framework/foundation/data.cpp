@@ -53,6 +53,11 @@ struct Data::Table {
         Pair* base;
         uint32_t used;
         uint32_t cap;
+
+        void DestroyPairs() {
+            for (uint32_t i = 0; i < used; ++i)
+                base[i].~Pair();
+        }
     };
 
     Entry* entries = nullptr;
@@ -61,8 +66,10 @@ struct Data::Table {
     bool entriesInline = true;
     int64_t maxNumberKey = 0;
     bool hasNumberKey = false;
-    // chunks[0] lies inside this table's own allocation; later ones are heap blocks.
-    std::vector<Chunk> chunks;
+    // The first chunk lies inside this table's own allocation; later ones are heap blocks,
+    // listed apart so that a table which never outgrows its first chunk is one allocation.
+    Chunk first{};
+    std::vector<Chunk> later;
     // Open-addressing index of entry positions + 1 (0 = empty slot); empty until the
     // table is large enough to be worth it.
     std::vector<uint32_t> index;
@@ -76,7 +83,7 @@ struct Data::Table {
         t->entries = AlignUp<Entry>(static_cast<char*>(block) + sizeof(Table));
         t->cap = capacity;
         Pair* pairs = AlignUp<Pair>(t->entries + capacity);
-        t->chunks.push_back({pairs, 0, capacity});
+        t->first = {pairs, 0, capacity};
         return t;
     }
 
@@ -87,12 +94,10 @@ struct Data::Table {
                 delete t->entries[i].value;
             }
         }
-        for (size_t c = 0; c < t->chunks.size(); ++c) {
-            Chunk& chunk = t->chunks[c];
-            for (uint32_t i = 0; i < chunk.used; ++i)
-                chunk.base[i].~Pair();
-            if (c > 0)
-                ::operator delete(chunk.base);
+        t->first.DestroyPairs();
+        for (Chunk& chunk : t->later) {
+            chunk.DestroyPairs();
+            ::operator delete(chunk.base);
         }
         if (!t->entriesInline)
             ::operator delete(t->entries);
@@ -100,13 +105,15 @@ struct Data::Table {
         ::operator delete(t);
     }
 
+    Chunk& Last() { return later.empty() ? first : later.back(); }
+
     Pair* NewPair() {
-        Chunk* last = &chunks.back();
+        Chunk* last = &Last();
         if (last->used == last->cap) {
             const uint32_t capacity = last->cap * 2;
             Pair* base = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
-            chunks.push_back({base, 0, capacity});
-            last = &chunks.back();
+            later.push_back({base, 0, capacity});
+            last = &later.back();
         }
         return new (&last->base[last->used++]) Pair;
     }
@@ -115,10 +122,10 @@ struct Data::Table {
     void Reserve(uint32_t more) {
         if (cap - size < more)
             GrowEntries(size + more);
-        Chunk& last = chunks.back();
+        const Chunk& last = Last();
         if (last.cap - last.used < more) {
             Pair* base = static_cast<Pair*>(::operator new(more * sizeof(Pair)));
-            chunks.push_back({base, 0, more});
+            later.push_back({base, 0, more});
         }
     }
 

@@ -1,6 +1,8 @@
 #include "framework/runtime/loop/s_timer.h"
 
+#include <algorithm>
 #include <climits>
+#include <new>
 #include <utility>
 
 #include "framework/foundation/clock.h"
@@ -60,7 +62,7 @@ void STimer::AddSlots(uint32_t count) {
     auto block = std::make_unique<Slot[]>(count);
     const size_t total = static_cast<size_t>(nodeCount_) + count;
     slots_.reserve(total);
-    heap_.reserve(total);
+    ReserveHeap(total);
     heapPos_.resize(total);
 
     // Only called with the free list empty: the new nodes become it, in index order.
@@ -74,6 +76,36 @@ void STimer::AddSlots(uint32_t count) {
     freeHead_ = first;
     nodeCount_ = first + count;
     blocks_.push_back(std::move(block));
+}
+
+void STimer::HeapFree::operator()(HeapEntry* entries) const {
+    ::operator delete[](entries, std::align_val_t{64});
+}
+
+void STimer::ReserveHeap(size_t capacity) {
+    // Aligned so that each group of siblings starts a cache line.
+    void* memory =
+        ::operator new[]((kHeapPad + capacity) * sizeof(HeapEntry), std::align_val_t{64});
+    std::unique_ptr<HeapEntry[], HeapFree> entries(static_cast<HeapEntry*>(memory));
+    if (heap_ != nullptr) {
+        std::copy_n(heap_.get() + kHeapPad, heapSize_, entries.get() + kHeapPad);
+    }
+    heap_ = std::move(entries);
+}
+
+void STimer::RenumberOrders() {
+    std::vector<uint32_t> byOrder(heapSize_);
+    for (uint32_t pos = 0; pos < heapSize_; ++pos) {
+        byOrder[pos] = pos;
+    }
+    std::sort(byOrder.begin(), byOrder.end(),
+              [this](uint32_t a, uint32_t b) { return HeapAt(a).key < HeapAt(b).key; });
+    // Every pair keeps its relative order, so the heap stays a heap.
+    for (uint32_t order = 0; order < heapSize_; ++order) {
+        HeapEntry& entry = HeapAt(byOrder[order]);
+        entry.key = (static_cast<uint64_t>(order) << 32) | entry.Index();
+    }
+    armOrder_ = heapSize_;
 }
 
 bool STimer::Grow() {
@@ -121,9 +153,13 @@ uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const 
     slot.binding = std::move(binding);
     slot.free = 0;
 
-    // Capacity for every node was reserved when the nodes were made: no reallocation here.
-    heap_.push_back(HeapEntry{DueTime(slot.start, delay), armOrder_++, index});
-    SiftUp(static_cast<uint32_t>(heap_.size() - 1));
+    if (armOrder_ > 0xFFFFFFFFu) {
+        RenumberOrders();
+    }
+    // Room for every node was reserved when the nodes were made: no reallocation here.
+    const uint32_t pos = heapSize_++;
+    HeapAt(pos) = HeapEntry{DueTime(slot.start, delay), (armOrder_++ << 32) | index};
+    SiftUp(pos);
     return slot.id;
 }
 
@@ -150,8 +186,6 @@ void STimer::Release(Slot& slot) {
     RemoveFromHeap(heapPos_[index]);
     // The binding is destroyed last, once the node is consistent again.
     std::unique_ptr<STimerBind> binding = std::move(slot.binding);
-    slot.start = 0;
-    slot.delay = 0;
     if (!slot.data.IsNil()) {
         slot.data.Clear();
     }
@@ -172,10 +206,10 @@ bool STimer::IsArmed(uint64_t id) const {
 }
 
 uint64_t STimer::GetWaitTime() const {
-    if (heap_.empty()) {
+    if (heapSize_ == 0) {
         return 0;
     }
-    return TimeLeft(heap_.front().due, Clock::NowMilliseconds());
+    return TimeLeft(HeapAt(0).due, Clock::NowMilliseconds());
 }
 
 void STimer::Update() {
@@ -183,11 +217,11 @@ void STimer::Update() {
         return;
     }
     int64_t now = Clock::NowMilliseconds();
-    while (!heap_.empty() && heap_.front().due <= now) {
-        Slot& slot = *slots_[heap_.front().index];
+    while (heapSize_ != 0 && HeapAt(0).due <= now) {
+        Slot& slot = *slots_[HeapAt(0).Index()];
         const uint64_t id = slot.id;
         // The next head's node is fetched while this callback runs.
-        if (heap_.size() > 1) {
+        if (heapSize_ > 1) {
             __builtin_prefetch(slots_[NextHeadIndex()]);
         }
         Fire(slot, id);
@@ -265,41 +299,38 @@ STimerNode STimer::GetTimer(const uint64_t& id) const {
 
 uint32_t STimer::NextHeadIndex() const {
     // The head's successor is the earliest of its children.
-    const uint32_t end =
-        heap_.size() < kArity + 1 ? static_cast<uint32_t>(heap_.size()) : kArity + 1;
+    const uint32_t end = heapSize_ < kArity + 1 ? heapSize_ : kArity + 1;
     uint32_t best = 1;
     for (uint32_t c = 2; c < end; ++c) {
-        best = Before(heap_[c], heap_[best]) ? c : best;
+        best = Earlier(best, c);
     }
-    return heap_[best].index;
+    return HeapAt(best).Index();
 }
 
 void STimer::Place(uint32_t pos, const HeapEntry& entry) {
-    heap_[pos] = entry;
-    heapPos_[entry.index] = pos;
+    HeapAt(pos) = entry;
+    heapPos_[entry.Index()] = pos;
 }
 
 void STimer::SiftUp(uint32_t pos) {
-    const HeapEntry entry = heap_[pos];
+    const HeapEntry entry = HeapAt(pos);
     while (pos > 0) {
         const uint32_t parent = (pos - 1) / kArity;
-        if (!Before(entry, heap_[parent])) {
+        if (!Before(entry, HeapAt(parent))) {
             break;
         }
-        Place(pos, heap_[parent]);
+        Place(pos, HeapAt(parent));
         pos = parent;
     }
     Place(pos, entry);
 }
 
 void STimer::RemoveFromHeap(uint32_t pos) {
-    const uint32_t last = static_cast<uint32_t>(heap_.size() - 1);
+    const uint32_t last = --heapSize_;
     if (pos == last) {
-        heap_.pop_back();
         return;
     }
-    const HeapEntry moved = heap_[last];
-    heap_.pop_back();
+    const HeapEntry moved = HeapAt(last);
     // The hole goes down along the earliest children to a leaf without comparing against
     // the entry from the end, which then rises from there: fewer comparisons than a plain
     // sift-down, since that entry was a leaf and usually belongs near the bottom.
@@ -309,12 +340,16 @@ void STimer::RemoveFromHeap(uint32_t pos) {
         if (first >= size) {
             break;
         }
-        const uint32_t end = first + kArity < size ? first + kArity : size;
         uint32_t child = first;
-        for (uint32_t c = first + 1; c < end; ++c) {
-            child = Before(heap_[c], heap_[child]) ? c : child;
+        if (first + kArity <= size) {
+            // A whole group, as a small tournament: two independent pairs, then their winners.
+            child = Earlier(Earlier(first, first + 1), Earlier(first + 2, first + 3));
+        } else {
+            for (uint32_t c = first + 1; c < size; ++c) {
+                child = Earlier(child, c);
+            }
         }
-        Place(pos, heap_[child]);
+        Place(pos, HeapAt(child));
         pos = child;
     }
     Place(pos, moved);

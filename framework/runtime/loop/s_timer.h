@@ -74,7 +74,7 @@ class STimer {
 
     // The main loop's three calls: is anything armed, how long until the first timer is
     // due (0 when it already is; ask only while HaveTimer), and fire every due timer.
-    bool HaveTimer() const { return !heap_.empty(); }
+    bool HaveTimer() const { return heapSize_ != 0; }
     uint64_t GetWaitTime() const;
     void Update();
 
@@ -88,27 +88,41 @@ class STimer {
 
     unsigned int NodeCount() const { return nodeCount_; }
 
+    // Tests: the arming order the next timer takes; past 4,294,967,295 the armed timers
+    // are renumbered, which tests reach through this.
+    void SetArmOrderForTest(uint64_t order) { armOrder_ = order; }
+
   private:
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
 
-    // The fields of arming and firing come first, so they share a cache line.
-    struct Slot {
+    // A node is 96 bytes on a 32-byte boundary, so its first 32 bytes always sit in one
+    // cache line: they hold everything firing and freeing touch (the binding, the id, the
+    // free-list fields and the data's kind), and the times, written at arming only, follow.
+    struct alignas(32) Slot {
         uint64_t id = 0;  // index << 32; the low half is the sequence while armed, else 0
         std::unique_ptr<STimerBind> binding;
         int free = 1;
         uint32_t nextFree = kNoNode;
-        int64_t start = 0;
-        uint64_t delay = 0;
         Data data;
+        int64_t start = 0;  // meaningful while armed only
+        uint64_t delay = 0;
     };
 
     // The armed timers form a 4-ary heap ordered by due time, then by arming order, which
-    // is the order of a list sorted by due time with ties in arming order.
+    // is the order of a list sorted by due time with ties in arming order. An entry is 16
+    // bytes: the due time, and the arming order (upper half) over the node index (lower
+    // half), so one comparison of the two words orders entries and four siblings fill one
+    // cache line.
     static constexpr uint32_t kArity = 4;
-    struct HeapEntry {
+    struct alignas(16) HeapEntry {
         int64_t due;
-        uint64_t order;
-        uint32_t index;
+        uint64_t key;  // arming order << 32 | node index
+        uint32_t Index() const { return static_cast<uint32_t>(key); }
+    };
+    // Entries ahead of position 0, so that siblings 4p+1 .. 4p+4 share a line.
+    static constexpr uint32_t kHeapPad = kArity - 1;
+    struct HeapFree {
+        void operator()(HeapEntry* entries) const;
     };
 
     void Init(unsigned int dwStartSize, unsigned int dwIncSize);
@@ -123,12 +137,20 @@ class STimer {
                      const char* otherId) const;
 
     static bool Before(const HeapEntry& a, const HeapEntry& b) {
-        // One wide comparison of (due, order): no data-dependent branch on the tie.
-        __extension__ using Wide = __int128;
-        const Wide ka = static_cast<Wide>(a.due) * (Wide(1) << 64) + static_cast<Wide>(a.order);
-        const Wide kb = static_cast<Wide>(b.due) * (Wide(1) << 64) + static_cast<Wide>(b.order);
-        return ka < kb;
+        // Bitwise, not short-circuit: no data-dependent branch on the tie.
+        return (a.due < b.due) | ((a.due == b.due) & (a.key < b.key));
     }
+    // The earlier of positions a and b, chosen by arithmetic: which one wins is random in
+    // a heap, so a branch would be mispredicted half the time.
+    uint32_t Earlier(uint32_t a, uint32_t b) const {
+        const uint32_t takeB = 0u - static_cast<uint32_t>(Before(HeapAt(b), HeapAt(a)));
+        return a ^ ((a ^ b) & takeB);
+    }
+    HeapEntry& HeapAt(uint32_t pos) const { return heap_.get()[kHeapPad + pos]; }
+    void ReserveHeap(size_t capacity);
+    // Gives the armed timers arming orders 0, 1, ... in their present order, once the
+    // 32 bits of the order are used up.
+    void RenumberOrders();
     // Requires: at least two armed timers.
     uint32_t NextHeadIndex() const;
     void Place(uint32_t pos, const HeapEntry& entry);
@@ -139,8 +161,9 @@ class STimer {
     // pointers by index.
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<Slot*> slots_;
-    std::vector<HeapEntry> heap_;
-    std::vector<uint32_t> heapPos_;  // by node index: where an armed node sits in heap_
+    std::unique_ptr<HeapEntry[], HeapFree> heap_;
+    uint32_t heapSize_ = 0;
+    std::vector<uint32_t> heapPos_;  // by node index: where an armed node sits in the heap
     uint32_t freeHead_ = kNoNode;
     unsigned int nodeCount_ = 0;
     unsigned int incSize_ = 0;

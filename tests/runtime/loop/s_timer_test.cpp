@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/clock.h"
@@ -337,6 +338,52 @@ TEST_F(STimerTest, GrowingKeepsIdsAndFiringOrder) {
         }
     }
     EXPECT_EQ(recorder_.labels, expected);
+}
+
+TEST_F(STimerTest, TiesKeepArmingOrderAcrossTheRenumberingOfArmingOrders) {
+    struct Case {
+        const char* name;
+        uint64_t armOrder;  // the order the first timer takes
+    };
+    const Case cases[] = {
+        {"far from the end", 0},
+        {"the last orders before renumbering", 0xFFFFFFFFu - 20},
+        {"renumbering at the first timer", 0x100000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::SetForTest(kStart);
+        Recorder recorder;
+        STimer timer;
+        timer.SetArmOrderForTest(c.armOrder);
+        // 60 timers over 5 due times, so most fire on a tie; every third is deleted, some
+        // before and some after the renumbering.
+        std::vector<uint64_t> ids;
+        std::vector<std::pair<uint64_t, int>> kept;  // (delay, label)
+        for (int i = 0; i < 60; ++i) {
+            const uint64_t delay = static_cast<uint64_t>((i * 7) % 5) * 10;
+            const Data d = Label(std::to_string(i));
+            ids.push_back(timer.AddTimer(delay, &recorder, &Recorder::OnTimer, &d));
+            if (i % 3 == 2) {
+                timer.DelTimer(ids[static_cast<size_t>(i - 1)]);
+            }
+        }
+        for (int i = 0; i < 60; ++i) {
+            if (i % 3 != 1) {
+                kept.emplace_back(static_cast<uint64_t>((i * 7) % 5) * 10, i);
+            }
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> expected;
+        for (const auto& [delay, label] : kept) {
+            expected.push_back(std::to_string(label));
+        }
+        Clock::AdvanceForTest(100);
+        timer.Update();
+        EXPECT_EQ(recorder.labels, expected);
+        EXPECT_FALSE(timer.HaveTimer());
+    }
 }
 
 TEST_F(STimerTest, CallbackArmingWhileEveryNodeIsInUseKeepsItsDataValid) {
