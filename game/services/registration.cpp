@@ -5,6 +5,10 @@
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
+#include "game/modules/growth/get_hero.h"
+#include "game/modules/growth/hero_breach.h"
+#include "game/modules/growth/hero_fragment.h"
+#include "game/modules/growth/hero_upgrade.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -38,6 +42,10 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);
+    registry.Register<Hero_Fragment>(player);
+    registry.Register<Hero_Upgrade>(player);
+    registry.Register<Hero_Breach>(player);
+    registry.Register<GetHero>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& registry) const {

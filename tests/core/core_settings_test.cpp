@@ -47,6 +47,19 @@ def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
 def_notice_single = 10
+def_material_breachstone = 3101
+def_gethero1_freenum = 3
+def_gethero1_interval = 10
+def_gethero2_hour = 24
+def_gethero3_hour = 72
+def_gethero1_money = 10
+def_gethero2_money = 100
+def_gethero3_money = 300
+def_gethero1_material = 9001
+def_gethero1_materia2 = 9002
+def_gethero1_materia3 = 9003
+def_gethero2_material = 9002
+def_gethero3_material = 9003
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -85,6 +98,11 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
         {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
         {"missing notice limit", "def_notice_single = nil", "def_notice_single"},
+        {"a negative draw price", "def_gethero2_money = -1", "def_gethero2_money"},
+        {"a draw wait past an int of seconds", "def_gethero1_interval = 35791395",
+         "def_gethero1_interval"},
+        {"the second draw material missing", "def_gethero1_materia2 = nil",
+         "def_gethero1_materia2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
