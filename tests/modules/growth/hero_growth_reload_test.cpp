@@ -14,7 +14,6 @@
 #include "framework/foundation/serialize.h"
 #include "game/config/get_hero_xml.h"
 #include "game/core/logic/em_logic.h"
-#include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/growth/get_hero.h"
 #include "game/modules/growth/hero_breach.h"
@@ -22,8 +21,7 @@
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/material.h"
 #include "modules/growth/hero_growth_fixture.h"
-#include "peers/peer_fixture.h"
-#include "tools/peers/logic_db_stand_in.h"
+#include "modules/player/reload_peer.h"
 
 namespace {
 
@@ -38,41 +36,11 @@ class HeroGrowthReloadTest : public korvath_test::HeroGrowthTest {
         LoadXml<GetHero1_xml>("GetHero1.xml", pool);
         LoadXml<GetHero2_xml>("GetHero2.xml", pool);
         LoadXml<GetHero3_xml>("GetHero3.xml", pool);
-        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
-        const int port = korvath_test::FreePort();
-        ASSERT_TRUE(peer_.Start(port));
-        link_ = korvath_test::PeerSocket::Connect(port);
-        ASSERT_TRUE(link_.Valid());
-        // The first login's row.
-        Data first;
-        first["sql"] =
-            "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
-            "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
-        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
-        ASSERT_TRUE(peer_.WaitStatements(1));
+        ASSERT_NO_FATAL_FAILURE(reload_.Start());
     }
 
-    // The player as a load answers it now.
-    std::unique_ptr<Player> LoadPlayer() {
-        auto player = std::make_unique<Player>(42301);
-        Data reply = peer_.LoadReply(42301);
-        player->DBRead(reply);
-        EXPECT_FALSE(player->LoadFailed());
-        return player;
-    }
-
-    // Sends every message the game made since the last call to the stand-in, in order, and
-    // waits until each ran; none may fail.
-    void RunAll() {
-        const auto entries = Db()->Backlog().TakeAll();
-        const size_t before = peer_.StatementCount();
-        for (const StatementBacklog::Entry& entry : entries) {
-            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
-                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
-        }
-        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
-        EXPECT_EQ(peer_.Failures(), 0u);
-    }
+    std::unique_ptr<Player> LoadPlayer() { return reload_.LoadPlayer(); }
+    void RunAll() { reload_.RunAll(); }
 
     static std::string Info(Player& player) {
         return Talvik::SSerialize::ToString(player.GetInfo());
@@ -91,9 +59,7 @@ class HeroGrowthReloadTest : public korvath_test::HeroGrowthTest {
         return request["code"].ToInt();
     }
 
-    korvath_test::WorkFolder folder_;
-    korvath_peers::LogicDbStandIn peer_;
-    korvath_test::PeerSocket link_;
+    korvath_test::ReloadPeer reload_;
 };
 
 TEST_F(HeroGrowthReloadTest, TheDrawCountsLoadAgainAndTheCooldownDoesNot) {
