@@ -48,6 +48,11 @@ bool Draw(int kind, int* tempid) {
     return Talvik::SSingleton<Hero_E>::Instance()->Get(*tempid) != nullptr;
 }
 
+// The request's flag under key: any number other than 0, in the int range or not.
+bool Flag(Talvik::Data& d, const char* key) {
+    return d.IsTable() && d.HaveKey(key) && d[key].IsNumber() && d[key].ToNumber() != 0;
+}
+
 // The seconds until a free draw taken at `taken` is available again after `wait`
 // seconds; 0 when it is, or when none was taken.
 int SecondsLeft(int64_t taken, int64_t wait, int64_t now) {
@@ -130,16 +135,15 @@ void GetHero::C_QZ_GET_HERO_INFO(Talvik::Data& d) {
 void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
     Refresh();
     int n = 0;
-    int isfree = 0;
     client_request::Int(d, "n", &n);
-    client_request::Int(d, "isfree", &isfree);
+    const bool isfree = Flag(d, "isfree");
     if (n < 1 || n > 3) {
         Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误1");
         return;
     }
     const int64_t now = Talvik::Date::GetNowTime();
     int tempid = 0;
-    if (isfree != 0) {
+    if (isfree) {
         const bool available =
             n == 1 ? gethero1_num_ < Setting("def_gethero1_freenum") && gethero1_lastfree_ == 0
                    : (n == 2 ? gethero2_time_ : gethero3_time_) == 0;

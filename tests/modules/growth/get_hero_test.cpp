@@ -185,6 +185,18 @@ TEST_F(GetHeroTest, APaidDrawChangesNoFreeDrawStateAndWorksDuringACooldown) {
     EXPECT_EQ(Draws(player)->GetGethero2Time(), 0);
 }
 
+TEST_F(GetHeroTest, AnyNumberButZeroAsksForTheFreeDraw) {
+    Player player(42301);
+    LoadWith(player, {}, {.gold = 500});
+    PlayerLog log;
+    Data request = Request({{"n", 2}});
+    request["isfree"] = int64_t{1} << 32;
+    player.OnMessage(emLogic_GetHero, GetHero::kGetHero123, request);
+    EXPECT_EQ(Draws(player)->GetGethero2Time(), kNow);
+    EXPECT_EQ(player.GetLogic<Gold>()->GetGold(), 500);
+    EXPECT_EQ(request["code"].ToInt(), 0);
+}
+
 TEST_F(GetHeroTest, AMaterialDrawTakesOneUnitAndTheMaterialChoosesThePool) {
     Player player(42301);
     LoadWith(player, {}, {.material = "{[9002]=1,[9003]=2}"});
