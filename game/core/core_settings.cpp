@@ -100,6 +100,24 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_train_potent_2", SettingRule::kNumber, 0, kRollBoundMax},
         {"def_train_attribute_1", SettingRule::kNumber, 0, kRollBoundMax},
         {"def_train_attribute_2", SettingRule::kNumber, 0, kRollBoundMax},
+        // The breakthrough stone's material id.
+        {"def_material_breachstone", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        // Hero draws: the free draws of kind 1 a day and the wait between two, the waits
+        // of kinds 2 and 3 (the seconds left are shown as an int), the gold prices (a
+        // negative one would pay the player), the three materials a draw accepts and the
+        // three that choose the pool.
+        {"def_gethero1_freenum", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_gethero1_interval", SettingRule::kNumber, 0, INT32_MAX / 60},
+        {"def_gethero2_hour", SettingRule::kNumber, 0, INT32_MAX / 3600},
+        {"def_gethero3_hour", SettingRule::kNumber, 0, INT32_MAX / 3600},
+        {"def_gethero1_money", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_gethero2_money", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_gethero3_money", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_gethero1_material", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_gethero1_materia2", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_gethero1_materia3", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_gethero2_material", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        {"def_gethero3_material", SettingRule::kNumber, INT32_MIN, INT32_MAX},
     };
     return settings;
 }

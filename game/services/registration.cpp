@@ -9,6 +9,10 @@
 #include "game/modules/growth/equipment_fragment.h"
 #include "game/modules/growth/equipment_strengthen.h"
 #include "game/modules/growth/hero_train.h"
+#include "game/modules/growth/get_hero.h"
+#include "game/modules/growth/hero_breach.h"
+#include "game/modules/growth/hero_fragment.h"
+#include "game/modules/growth/hero_upgrade.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -42,10 +46,14 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);
+    registry.Register<Hero_Fragment>(player);
+    registry.Register<Hero_Upgrade>(player);
+    registry.Register<Hero_Train>(player);
+    registry.Register<Hero_Breach>(player);
     registry.Register<Equipment_Fragment>(player);
     registry.Register<Equipment_Strengthen>(player);
     registry.Register<Equipment_Forging>(player);
-    registry.Register<Hero_Train>(player);
+    registry.Register<GetHero>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& registry) const {

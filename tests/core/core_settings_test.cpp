@@ -62,6 +62,19 @@ def_train_potent_1 = 1
 def_train_potent_2 = 5
 def_train_attribute_1 = 1
 def_train_attribute_2 = 10
+def_material_breachstone = 3101
+def_gethero1_freenum = 3
+def_gethero1_interval = 10
+def_gethero2_hour = 24
+def_gethero3_hour = 72
+def_gethero1_money = 10
+def_gethero2_money = 100
+def_gethero3_money = 300
+def_gethero1_material = 9001
+def_gethero1_materia2 = 9002
+def_gethero1_materia3 = 9003
+def_gethero2_material = 9002
+def_gethero3_material = 9003
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -107,6 +120,11 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"free pills back from a training", "def_train_peiyangdan_num = -1",
          "def_train_peiyangdan_num"},
         {"a roll bound too wide to draw", "def_train_potent_2 = 327679999", "def_train_potent_2"},
+        {"a negative draw price", "def_gethero2_money = -1", "def_gethero2_money"},
+        {"a draw wait past an int of seconds", "def_gethero1_interval = 35791395",
+         "def_gethero1_interval"},
+        {"the second draw material missing", "def_gethero1_materia2 = nil",
+         "def_gethero1_materia2"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -101,6 +101,19 @@ def_train_potent_1 = 1
 def_train_potent_2 = 5
 def_train_attribute_1 = 1
 def_train_attribute_2 = 10
+def_material_breachstone = 3101
+def_gethero1_freenum = 3
+def_gethero1_interval = 10
+def_gethero2_hour = 24
+def_gethero3_hour = 72
+def_gethero1_money = 10
+def_gethero2_money = 100
+def_gethero3_money = 300
+def_gethero1_material = 9001
+def_gethero1_materia2 = 9002
+def_gethero1_materia3 = 9003
+def_gethero2_material = 9002
+def_gethero3_material = 9003
 )";
     }
 
