@@ -246,10 +246,10 @@ void Adventure::RaiseStar(int chapter, int stage, int star) {
 }
 
 bool Adventure::IsBeyondCurStage(int chapter, int stage) const {
-    const auto [cur_chapter, cur_stage] = GetCurStage();
-    if (cur_chapter == 0)
+    const auto [curChapter, curStage] = GetCurStage();
+    if (curChapter == 0)
         return false;
-    return chapter > cur_chapter || (chapter == cur_chapter && stage > cur_stage);
+    return chapter > curChapter || (chapter == curChapter && stage > curStage);
 }
 
 void Adventure::StartAdventureTime() {
@@ -291,9 +291,9 @@ void Adventure::C_QZ_GET_ADVENTURE(Talvik::Data& d) {
 void Adventure::C_QZ_GET_CHAPTER(Talvik::Data& d) {
     CheckReset();
     const int chapter = RequestInt(d, "chapter");
-    const auto [cur_chapter, cur_stage] = GetCurStage();
-    d["cur_chapter"] = cur_chapter;
-    d["cur_stage"] = cur_stage;
+    const auto [curChapter, curStage] = GetCurStage();
+    d["cur_chapter"] = curChapter;
+    d["cur_stage"] = curStage;
     const auto it = stage_.find(chapter);
     if (it != stage_.end()) {
         for (const auto& [stage, record] : it->second) {
