@@ -48,6 +48,13 @@ std::map<int, XMLElement*> Adventure_xml::GetBoxList(int chapter, int star) cons
     return boxes;
 }
 
+std::vector<XMLElement*> Adventure_xml::GetBoxes(int chapter) const {
+    XMLElement* list = GetBoxListElement(chapter);
+    if (list == nullptr)
+        return {};
+    return Xml::GetChildren(list);
+}
+
 XMLElement* Adventure_xml::GetBox(int chapter, int id) const {
     XMLElement* list = GetBoxListElement(chapter);
     if (list == nullptr)

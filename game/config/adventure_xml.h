@@ -7,6 +7,7 @@
 #include <tinyxml2.h>
 
 #include <map>
+#include <vector>
 
 #include "framework/runtime/loaders/xml_manager.h"
 
@@ -23,6 +24,8 @@ class Adventure_xml : public Talvik::XML {
     // The chapter's boxes whose "star" is at most star, keyed by their "star"; of two
     // boxes with one "star", the later in the document. Empty when nothing qualifies.
     std::map<int, tinyxml2::XMLElement*> GetBoxList(int chapter, int star) const;
+    // Every box of the chapter's "BoxList", in document order (boxes may share a "star").
+    std::vector<tinyxml2::XMLElement*> GetBoxes(int chapter) const;
     // The chapter's first box whose "id" is id, or null.
     tinyxml2::XMLElement* GetBox(int chapter, int id) const;
     tinyxml2::XMLElement* GetStage(int chapter, int stage) const;

@@ -70,6 +70,10 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_at_max", SettingRule::kNumber, 0, INT32_MAX},
         // The power shown to the client as the maximum (reported, never enforced).
         {"def_baseinfo_max_power", SettingRule::kNumber, 0, INT32_MAX},
+        // Adventure: the action points one won battle or one sweep costs, and the gold
+        // that buys back a stage's daily count.
+        {"def_adventure_at", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_adventure_reset", SettingRule::kNumber, 0, INT32_MAX},
         // Mail: the longest title and text in bytes, the mails a box keeps and the days a
         // mail lives; 0 of any would refuse or remove every mail at once.
         {"def_mail_title_length", SettingRule::kNumber, 1, INT32_MAX},

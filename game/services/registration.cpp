@@ -13,6 +13,7 @@
 #include "game/modules/growth/hero_breach.h"
 #include "game/modules/growth/hero_fragment.h"
 #include "game/modules/growth/hero_upgrade.h"
+#include "game/modules/adventure/adventure.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -53,6 +54,7 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Equipment_Fragment>(player);
     registry.Register<Equipment_Strengthen>(player);
     registry.Register<Equipment_Forging>(player);
+    registry.Register<Adventure>(player);
     registry.Register<GetHero>(player);
 }
 

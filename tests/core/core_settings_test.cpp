@@ -42,6 +42,8 @@ def_active_silver = 10000
 def_active_bindgold = 50
 def_at_max = 120
 def_baseinfo_max_power = 100
+def_adventure_at = 6
+def_adventure_reset = 20
 def_mail_title_length = 60
 def_mail_text_length = 600
 def_mail_max_num = 50
@@ -110,6 +112,7 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"missing default GM password", "gm_default_psw = nil", "gm_default_psw"},
         {"negative bound", "def_pswminlength = -1", "def_pswminlength"},
         {"negative action point cap", "def_at_max = -1", "def_at_max"},
+        {"a battle that pays action points", "def_adventure_at = -1", "def_adventure_at"},
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
         {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
         {"missing notice limit", "def_notice_single = nil", "def_notice_single"},

@@ -13,11 +13,13 @@
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/gm/text_check.h"
+#include "game/core/load/load_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/gold.h"
+#include "game/modules/player/hero.h"
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/player_row.h"
@@ -101,6 +103,9 @@ void BaseInfo::OnMessage(int protocol, Talvik::Data& d) {
             break;
         case kRename:
             C_QZ_RENAME(d);
+            break;
+        case kGetPlayerInfo:
+            C_QZ_GET_PLAYER_INFO(d);
             break;
         default:
             break;
@@ -317,6 +322,51 @@ void BaseInfo::C_QZ_RENAME(Talvik::Data& d) {
     }
     // The database server knows the players not in memory; its answer completes this.
     Db()->Rename(GetPlayerID(), name);
+}
+
+void BaseInfo::C_QZ_GET_PLAYER_INFO(Talvik::Data& d) {
+    // An id that is no number names nobody: the database server is not asked.
+    if (!d.IsTable() || !d.HaveKey("playerid") || !d["playerid"].IsNumber()) {
+        Talvik::Printer()->Print("BaseInfo::C_QZ_GET_PLAYER_INFO_Load 错误1");
+        return;
+    }
+    const int64_t playerid = d["playerid"].ToNumber();
+    // TODO(battle): VirtualPlayerManager::GetPlayer: a computer opponent's id is answered
+    // at once with the request Data, its "name", "dex", "level", "hero" (position to
+    // {"tempid", "level"}) and "herox". Until then every id is looked up as a player.
+    Talvik::SSingleton<LoadManager>::Instance()->Load<BaseInfo>(
+        playerid, this, &BaseInfo::C_QZ_GET_PLAYER_INFO_Load);
+}
+
+void BaseInfo::C_QZ_GET_PLAYER_INFO_Load(Player* other, Talvik::Data reply) {
+    if (other == nullptr) {
+        Talvik::Printer()->Print("BaseInfo::C_QZ_GET_PLAYER_INFO_Load 错误1");
+        return;
+    }
+    const BaseInfo* info = other->GetLogic<BaseInfo>();
+    const HeroTable* heros = other->GetLogic<HeroTable>();
+    const auto hero = [heros](int id) { return heros != nullptr ? heros->GetHero(id) : nullptr; };
+    reply["playerid"] = other->GetPlayerID();
+    reply["name"] = info->name_;
+    reply["dex"] = info->dex_;
+    reply["level"] = other->GetLogic<Level>()->GetLevel();
+    Talvik::Data lineup;
+    lineup.SetType(Talvik::DATA_TABLE);
+    for (const auto& [pos, id] : info->hero_) {
+        // A stored line-up can name a hero since removed: it is not shown.
+        if (const Hero* h = hero(id)) {
+            lineup[pos]["tempid"] = h->tempid;
+            lineup[pos]["level"] = h->level;
+        }
+    }
+    reply["hero"] = lineup;
+    if (info->herox_ != 0) {
+        if (const Hero* h = hero(info->herox_)) {
+            reply["herox"]["tempid"] = h->tempid;
+            reply["herox"]["level"] = h->level;
+        }
+    }
+    SendToClient(kGetPlayerInfoReply, reply);
 }
 
 void BaseInfo::RenameReply(Talvik::Data& d) {

@@ -96,6 +96,14 @@ class BaseInfo : public PlayerLogic {
     // checks refuse), or sent on to the logic database server, whose answer comes back
     // as the rename reply.
     void C_QZ_RENAME(Talvik::Data& d);
+    // Request {"playerid"}: another player's profile, answered by
+    // C_QZ_GET_PLAYER_INFO_Load at once when that player is in memory, else once the logic
+    // database server has loaded it.
+    void C_QZ_GET_PLAYER_INFO(Talvik::Data& d);
+    // The profile of other (null: no such player, printed and not answered): "playerid",
+    // "name", "dex", "level", "hero" (position to {"tempid", "level"}) and "herox" when it
+    // has one. A line-up hero the other player does not own is left out.
+    void C_QZ_GET_PLAYER_INFO_Load(Player* other, Talvik::Data reply);
     // The rename answer to the client: the request Data with its result keys.
     void RenameReply(Talvik::Data& d);
     // True when a player in memory other than this one has the name.
