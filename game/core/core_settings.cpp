@@ -75,6 +75,10 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_mail_max_day", SettingRule::kNumber, 1, INT32_MAX},
         // The most notices one zone keeps; a negative limit counts as 0.
         {"def_notice_single", SettingRule::kNumber},
+        // The GM web port: the key every request carries (a secret; empty refuses every
+        // request), and whether a body that does not parse is shown in the log.
+        {"web_key", SettingRule::kText},
+        {"def_show_http_error", SettingRule::kNumber},
     };
     return settings;
 }

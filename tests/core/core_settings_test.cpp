@@ -47,6 +47,8 @@ def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
 def_notice_single = 10
+web_key = "key-korvath"
+def_show_http_error = 1
 )";
 
 class CoreSettingsTest : public ::testing::Test {
