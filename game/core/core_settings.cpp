@@ -122,6 +122,10 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_gethero1_materia3", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_gethero2_material", SettingRule::kNumber, INT32_MIN, INT32_MAX},
         {"def_gethero3_material", SettingRule::kNumber, INT32_MIN, INT32_MAX},
+        // The GM web port: the key every request carries (a secret; empty refuses every
+        // request), and whether a body that does not parse is shown in the log.
+        {"web_key", SettingRule::kText},
+        {"def_show_http_error", SettingRule::kNumber},
     };
     return settings;
 }

@@ -73,6 +73,7 @@ int RunServer() {
     // The game's modules and managers are known before anything makes a player.
     InstallGameLogics();
     NetListener* listener = Talvik::SSingleton<NetListener>::Instance();
+    InstallWebRequests(listener);
     console->StartThread(true, 0);
     // Its outcome is not examined: when start-up ends early the loop still runs, so the
     // console stays usable until "quit".

@@ -355,12 +355,12 @@ void NetListener::OnClientClose(Talvik::Client* client) {
     }
 }
 
-void NetListener::OnHttpServer(const char* /*request*/, int /*length*/,
-                               unsigned int /*connectionId*/, Talvik::HttpServer* server) {
-    if (server != Talvik::SSingleton<Talvik::HttpServer>::Instance()) {
+void NetListener::OnHttpServer(const char* request, int length, unsigned int connectionId,
+                               Talvik::HttpServer* server) {
+    if (server != Talvik::SSingleton<Talvik::HttpServer>::Instance() || !httpHandler_) {
         return;
     }
-    // TODO(gm web): HttpManager::OnHttpRecv with the request, its length and the handle.
+    httpHandler_(request, length, connectionId);
 }
 
 void NetListener::OnThreadFunResult(int /*funId*/, int /*callerId*/, Talvik::Data /*userData*/,

@@ -6,6 +6,7 @@
 // link drops. Main thread only; one instance, SSingleton<NetListener>.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,11 @@ class NetListener : public Talvik::Listener {
     // Start-up went through to its last step.
     bool Started() const { return started_; }
 
+    // Where the GM web requests go: the web operations are a server-wide service, which
+    // core does not see, so the game's registration sets it. Unset, a request is dropped.
+    using HttpHandler = std::function<void(const char* text, int length, unsigned int connection)>;
+    void SetHttpHandler(HttpHandler handler) { httpHandler_ = std::move(handler); }
+
   private:
     bool RunStart();
     bool ConnectPeer(PeerLink& link, const char* portKey, const char* hostKey,
@@ -98,6 +104,7 @@ class NetListener : public Talvik::Listener {
     PeerLink log_;
     PeerLink account_;
     bool started_ = false;
+    HttpHandler httpHandler_;
     // A client message was dropped since the backlog passed its bound (printed once).
     bool droppedWhileBlocked_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "framework/foundation/singleton.h"
 #include "game/core/login/login.h"
+#include "game/core/net_listener.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
@@ -27,6 +28,7 @@
 #include "game/modules/player/skill_table.h"
 #include "game/modules/player/viplevel.h"
 #include "game/services/config_manager.h"
+#include "game/services/http_manager.h"
 #include "game/services/notice_manager.h"
 #include "game/services/paomadeng_manager.h"
 
@@ -74,4 +76,10 @@ void InstallGameLogics() {
     // The login's list before login is the notices for every zone.
     Talvik::SSingleton<Login>::Instance()->SetNoticeSource(
         [](int quhao) { return Talvik::SSingleton<NoticeManager>::Instance()->GetNotices(quhao); });
+}
+
+void InstallWebRequests(NetListener* listener) {
+    listener->SetHttpHandler([](const char* text, int length, unsigned int connection) {
+        Talvik::SSingleton<HttpManager>::Instance()->OnHttpRecv(text, length, connection);
+    });
 }

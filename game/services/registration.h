@@ -6,6 +6,8 @@
 
 #include "game/core/registry/logic_lists.h"
 
+class NetListener;
+
 class GameLogicLists : public LogicLists {
   public:
     void RegisterPlayerLogics(PLogicManager& registry, Player* player) const override;
@@ -16,3 +18,6 @@ class GameLogicLists : public LogicLists {
 // Installs the game's lists, and the notices of the login. The server calls it before
 // start-up, before anything makes a player or first uses MLogicManager or SLogicManager.
 void InstallGameLogics();
+
+// The GM web requests the listener receives go to the web operations (HttpManager).
+void InstallWebRequests(NetListener* listener);

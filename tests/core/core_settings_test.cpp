@@ -77,6 +77,8 @@ def_gethero1_materia2 = 9002
 def_gethero1_materia3 = 9003
 def_gethero2_material = 9002
 def_gethero3_material = 9003
+web_key = "key-korvath"
+def_show_http_error = 1
 )";
 
 class CoreSettingsTest : public ::testing::Test {

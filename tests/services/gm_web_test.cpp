@@ -1,0 +1,490 @@
+// The GM web port through the server as it runs in production: the korvath program on the
+// bundled tables and settings with the stand-ins, requests sent on loopback connections
+// to its web port, each reply read whole and compared byte for byte, and each effect read
+// back from the SQLite game database or from the pushes the gate stand-in received.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/server_fixture.h"
+#include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
+
+namespace {
+
+using korvath_test::Eventually;
+using korvath_test::FreePort;
+using korvath_test::PeerSocket;
+using Talvik::Data;
+
+constexpr unsigned kClient = 1;
+constexpr int kZone = 5;
+constexpr int64_t kPlayer = 42005;
+constexpr const char* kUnknownPlayer = "99005";
+// The bundled private settings' key and default GM password.
+constexpr const char* kWebKey = "korvath-local-web-key";
+constexpr const char* kGmPsw = "kqvte83mwp571906";
+
+std::string Reply(const std::string& json) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=gb2312\r\nContent-Length: " +
+           std::to_string(json.size()) + "\r\n\r\n" + json;
+}
+const std::string kOk = "{\"code\":\"success\"}";
+std::string Err(const std::string& text, int code) {
+    return "{\"code\":\"error\",\"errorstring\":\"" + text +
+           "\",\"errorcode\":" + std::to_string(code) + "}";
+}
+std::string Refused(const std::string& text) {
+    return "{\"code\":\"error\",\"errorstring\":\"" + text + "\"}";
+}
+
+// A body as the back office writes it, with the given key, account and password.
+std::string Body(const std::string& protocol, const std::string& fields,
+                 const std::string& gmaccount = "qu8", const std::string& gmpsw = kGmPsw,
+                 const std::string& key = kWebKey) {
+    std::string body = "{\"key\":\"" + key + "\",\"protocol\":\"" + protocol +
+                       "\",\"gmaccount\":\"" + gmaccount + "\",\"gmpsw\":\"" + gmpsw + "\"";
+    if (!fields.empty()) {
+        body += "," + fields;
+    }
+    return body + "}";
+}
+std::string ForPlayer(const std::string& protocol, const std::string& fields,
+                      const std::string& playerid = std::to_string(kPlayer)) {
+    return Body(protocol, "\"playerid\":" + playerid + (fields.empty() ? "" : "," + fields));
+}
+
+std::string Post(const std::string& body) {
+    return "POST /gm HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// One whole reply: the header to its blank line, then as many bytes as it announces.
+std::string ReadReply(PeerSocket& web) {
+    std::string reply;
+    while (reply.find("\r\n\r\n") == std::string::npos) {
+        const std::string byte = web.ReadExact(1);
+        if (byte.empty()) {
+            return reply;
+        }
+        reply += byte;
+    }
+    const std::string name = "Content-Length: ";
+    const size_t at = reply.find(name);
+    if (at == std::string::npos) {
+        return reply;
+    }
+    const size_t length = std::stoul(reply.substr(at + name.size()));
+    return reply + web.ReadExact(length);
+}
+
+std::string BodyOf(const std::string& reply) {
+    const size_t blank = reply.find("\r\n\r\n");
+    return blank == std::string::npos ? std::string() : reply.substr(blank + 4);
+}
+
+class GmWebTest : public korvath_test::ServerFixture {
+  protected:
+    // The bundled database's notices and announcements go first: the ids start at 1.
+    void StartWeb(const std::string& extra = "") {
+        ExecOnGameDb("delete from NoticeManager");
+        ExecOnGameDb("delete from PaomadengManager");
+        StartServer("web_korvath_port = " + std::to_string(webPort_) + "\n" + extra);
+    }
+    // The request on a connection of its own, and its reply.
+    std::string Ask(const std::string& request) {
+        PeerSocket web = PeerSocket::Connect(webPort_);
+        EXPECT_TRUE(web.Valid());
+        EXPECT_TRUE(web.WriteAll(request));
+        return ReadReply(web);
+    }
+    std::string AskBody(const std::string& body) { return Ask(Post(body)); }
+
+    // Every statement the server sent before now has reached the logic database: the
+    // link keeps its order, so once a later statement of ours arrived, so did they. Ours
+    // flips zone 5's display flag between 2 and 3.
+    void Settle() {
+        flag_ = flag_ == 2 ? 3 : 2;
+        const std::string mark =
+            "update QuBiao set xianshibiaozhi=" + std::to_string(flag_) + " where yuanshiquhao=5";
+        const size_t before = StatementsHolding(mark).size();
+        AskBody(
+            Body("setxianshibiaozhi", "\"quhao\":5,\"xianshibiaozhi\":" + std::to_string(flag_)));
+        EXPECT_TRUE(Eventually([&] { return StatementsHolding(mark).size() > before; }));
+    }
+    Data Row(const std::string& sql) { return GameDbRow(sql); }
+    int64_t PlayerColumn(const std::string& column) {
+        return Row("select " + column +
+                   " from Player where playerid=" + std::to_string(kPlayer))[column]
+            .ToNumber();
+    }
+    // The client logs in as the test's player, online in zone 5.
+    void LogInPlayer(unsigned client = kClient, const std::string& account = "42") {
+        Data reply;
+        ASSERT_TRUE(LogIn(client, account, kZone, &reply)) << server_->Output();
+        ASSERT_EQ(reply["code"].ToInt(), 0);
+    }
+    // Every text the server wrote to its log files ("Korvath.txt" and the like).
+    std::string LogFiles() {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+            if (entry.is_regular_file() && entry.path().extension() == ".txt") {
+                std::ifstream file(entry.path(), std::ios::binary);
+                std::stringstream text;
+                text << file.rdbuf();
+                all += text.str();
+            }
+        }
+        return all;
+    }
+
+    int webPort_ = FreePort();
+    int flag_ = 1;
+};
+
+struct Case {
+    const char* name;
+    std::string body;
+    // The reply's body; empty when check reads it instead.
+    std::string json;
+    std::function<void(const std::string& body)> check;
+};
+
+TEST_F(GmWebTest, EveryCommandSucceedsAndRefusesThroughThePort) {
+    StartWeb();
+    LogInPlayer();
+    server_->WriteLine("addgm ops pass1234");
+    ASSERT_TRUE(Printed("成功")) << server_->Output();
+    const std::string quoted = "playerid=" + std::to_string(kPlayer);
+    const std::string wrong = "wrongpsw1";
+    int64_t power = 0;
+    int64_t at = 0;
+    int64_t gold = 0;
+    int64_t silver = 0;
+    int64_t bindgold = 0;
+
+    const std::vector<Case> cases = {
+        {"checkgm", Body("checkgm", ""), "{\"gmid\":1,\"code\":\"success\"}", nullptr},
+        {"checkgm wrong password", Body("checkgm", "", "qu8", wrong),
+         Err("account error or psw error", -1), nullptr},
+        {"updategmpsw", Body("updategmpsw", "\"gmid\":\"ops\",\"newpsw\":\"newpass77\""), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(BodyOf(AskBody(Body("checkgm", "", "ops", "newpass77"))),
+                       "{\"gmid\":2,\"code\":\"success\"}");
+         }},
+        {"updategmpsw not qu8",
+         Body("updategmpsw", "\"gmid\":\"ops\",\"newpsw\":\"other777\"", "QU8"),
+         Err("need qu8", -1), nullptr},
+        {"updategmpsw no gm", Body("updategmpsw", "\"gmid\":\"OPS\",\"newpsw\":\"other777\""),
+         Err("no gm", -1), nullptr},
+        {"updategmpsw bad password", Body("updategmpsw", "\"gmid\":\"ops\",\"newpsw\":\"x\""),
+         Err("newpsw invalid", -1), nullptr},
+        {"addqu", Body("addqu", "\"quhao\":9,\"name\":\"east\",\"xianshibiaozhi\":1"), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(Row("select name from QuBiao where yuanshiquhao=9")["name"].ToString(),
+                       "east");
+         }},
+        {"addqu taken", Body("addqu", "\"quhao\":5,\"name\":\"west\",\"xianshibiaozhi\":1"),
+         Err("", 2), nullptr},
+        {"hequ", Body("hequ", "\"quhao1\":9,\"quhao2\":7"), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(Row("select quhao from QuBiao where yuanshiquhao=9")["quhao"].ToInt(), 7);
+         }},
+        {"hequ unknown", Body("hequ", "\"quhao1\":99,\"quhao2\":5"), Err("", 1), nullptr},
+        {"setxianshibiaozhi", Body("setxianshibiaozhi", "\"quhao\":7,\"xianshibiaozhi\":0"), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(
+                 Row("select xianshibiaozhi from QuBiao where yuanshiquhao=7")["xianshibiaozhi"]
+                     .ToInt(),
+                 0);
+         }},
+        {"setxianshibiaozhi wrong password",
+         Body("setxianshibiaozhi", "\"quhao\":7,\"xianshibiaozhi\":1", "qu8", wrong),
+         Refused("GM账号密码错误"), nullptr},
+        {"getplayerdata", ForPlayer("getplayerdata", ""), "",
+         [&](const std::string& json) {
+             Data reply;
+             ASSERT_TRUE(Talvik::SSerialize::FromJson(reply, json.c_str()));
+             EXPECT_EQ(korvath_test::Keys(reply),
+                       (std::vector<std::string>{
+                           "protocol",     "gmaccount",   "playerid", "accountid", "quhao",
+                           "yuanshiquhao", "accounttype", "isforbid", "logintime", "name",
+                           "power",        "dex",         "viplevel", "level",     "exp",
+                           "gold",         "silver",      "bindgold", "at",        "code"}));
+             EXPECT_EQ(reply["accountid"].ToNumber(), 42);
+             EXPECT_EQ(reply["quhao"].ToInt(), kZone);
+             EXPECT_EQ(reply["code"].ToString(), "success");
+         }},
+        {"getplayerdata unknown", ForPlayer("getplayerdata", "", kUnknownPlayer),
+         Err("没有此玩家", -1), nullptr},
+        {"addpaomadeng",
+         Body("addpaomadeng",
+              "\"quhao\":5,\"minute\":5,\"text\":\"hello\",\"starttime\":\"2015-01-01 "
+              "00:00:00\",\"endtime\":\"2099-01-01 00:00:00\""),
+         kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(Row("select text from PaomadengManager where id=1")["text"].ToString(),
+                       "hello");
+             EXPECT_TRUE(Eventually([&] { return RepliesTo(kClient, 8, 2).size() == 1; }));
+         }},
+        {"addpaomadeng not a main zone",
+         Body("addpaomadeng",
+              "\"quhao\":8,\"minute\":5,\"text\":\"hello\",\"starttime\":\"2015-01-01 "
+              "00:00:00\",\"endtime\":\"2099-01-01 00:00:00\""),
+         Err("1", -1), nullptr},
+        {"deletepaomadeng", Body("deletepaomadeng", "\"id\":1"), kOk,
+         [&](const std::string&) {
+             EXPECT_TRUE(Row("select id from PaomadengManager where id=1").IsNil());
+             EXPECT_TRUE(Eventually([&] { return RepliesTo(kClient, 8, 3).size() == 1; }));
+         }},
+        {"deletepaomadeng wrong password", Body("deletepaomadeng", "\"id\":1", "qu8", wrong),
+         Refused("GM账号密码错误"), nullptr},
+        {"addnotice", Body("addnotice", "\"quhao\":5,\"title\":\"it's\",\"text\":\"body\""), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(Row("select title from NoticeManager where id=1")["title"].ToString(),
+                       "it's");
+
+             EXPECT_TRUE(Eventually([&] { return RepliesTo(kClient, 9, 2).size() == 1; }));
+         }},
+        {"addnotice not a main zone",
+         Body("addnotice", "\"quhao\":8,\"title\":\"t\",\"text\":\"body\""), Err("1", -1), nullptr},
+        {"deletenotice", Body("deletenotice", "\"id\":1"), kOk,
+         [&](const std::string&) {
+             EXPECT_TRUE(Row("select id from NoticeManager where id=1").IsNil());
+         }},
+        {"deletenotice wrong password", Body("deletenotice", "\"id\":1", "qu8", wrong),
+         Refused("GM账号密码错误"), nullptr},
+        {"sendmail text",
+         ForPlayer("sendmail", "\"title\":\"a'b\",\"text\":\"hello\",\"datatype\":1,\"ispop\":0"),
+         kOk,
+         [&](const std::string&) {
+             Data mail = Row("select title, datatype from Mail where " + quoted);
+             EXPECT_EQ(mail["title"].ToString(), "a'b");
+             EXPECT_EQ(mail["datatype"].ToInt(), 1);
+         }},
+        {"sendmail reward",
+         ForPlayer("sendmail",
+                   "\"title\":\"gift\",\"text\":\"hello\",\"datatype\":2,\"ispop\":1,"
+                   "\"reward\":{\"1\":{\"name\":\"Gold\",\"value\":5}}"),
+         kOk,
+         [&](const std::string&) {
+             Data mail = Row("select data from Mail where title='gift' and " + quoted);
+             EXPECT_NE(mail["data"].ToString().find("Gold"), std::string::npos);
+         }},
+        {"sendmail bad title",
+         ForPlayer("sendmail", "\"title\":\"\",\"text\":\"hello\",\"datatype\":1"),
+         Err("标题错误", -1), nullptr},
+        {"sendmail bad text", ForPlayer("sendmail", "\"title\":\"t\",\"text\":\"\",\"datatype\":1"),
+         Err("文本错误", -1), nullptr},
+        {"sendmail bad type",
+         ForPlayer("sendmail", "\"title\":\"t\",\"text\":\"hello\",\"datatype\":3"),
+         Err("类型错误", -1), nullptr},
+        {"setforbid", ForPlayer("setforbid", "\"isforbid\":1"), kOk,
+         [&](const std::string&) { EXPECT_EQ(PlayerColumn("isforbid"), 1); }},
+        {"setviplevel negative", ForPlayer("setviplevel", "\"value\":-5"), kOk,
+         [&](const std::string&) { EXPECT_EQ(PlayerColumn("viplevel"), 0); }},
+        {"setviplevel", ForPlayer("setviplevel", "\"value\":1000"), kOk,
+         [&](const std::string&) { EXPECT_EQ(PlayerColumn("viplevel"), 1000); }},
+        {"setlevel negative", ForPlayer("setlevel", "\"value\":-5"), kOk,
+         [&](const std::string&) { EXPECT_EQ(PlayerColumn("level"), 0); }},
+        {"setlevel", ForPlayer("setlevel", "\"value\":1000"), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(PlayerColumn("level"), 1000);
+             power = PlayerColumn("power");
+             at = PlayerColumn("at");
+         }},
+        // Past the level table the modules guard themselves: the request still replies.
+        {"addexp", ForPlayer("addexp", "\"value\":10"), kOk, nullptr},
+        {"addat", ForPlayer("addat", "\"value\":-1"), kOk,
+         [&](const std::string&) { EXPECT_EQ(PlayerColumn("at"), at - 1); }},
+        {"addpower", ForPlayer("addpower", "\"value\":7"), kOk,
+         [&](const std::string&) { EXPECT_EQ(PlayerColumn("power"), power + 7); }},
+        {"adddex", ForPlayer("adddex", "\"value\":8"), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(PlayerColumn("dex"), 8);
+             gold = PlayerColumn("gold");
+             silver = PlayerColumn("silver");
+             bindgold = PlayerColumn("bindgold");
+         }},
+        {"addgold", ForPlayer("addgold", "\"gold\":100,\"silver\":-10,\"bindgold\":0"), kOk,
+         [&](const std::string&) {
+             EXPECT_EQ(PlayerColumn("gold"), gold + 100);
+             EXPECT_EQ(PlayerColumn("silver"), silver - 10);
+             EXPECT_EQ(PlayerColumn("bindgold"), bindgold);
+         }},
+        {"addhero", ForPlayer("addhero", "\"tempid\":1002"), kOk,
+         [&](const std::string&) {
+             EXPECT_FALSE(Row("select id from HeroTable where tempid=1002 and " + quoted).IsNil());
+         }},
+        {"addhero unknown", ForPlayer("addhero", "\"tempid\":999"), Err("", -1), nullptr},
+        {"addequipment", ForPlayer("addequipment", "\"type\":1,\"tempid\":101"), kOk,
+         [&](const std::string&) {
+             EXPECT_FALSE(
+                 Row("select id from EquipmentTable where tempid=101 and " + quoted).IsNil());
+         }},
+        {"addequipment unknown", ForPlayer("addequipment", "\"type\":1,\"tempid\":999"),
+         Err("", -1), nullptr},
+        {"addskill", ForPlayer("addskill", "\"tempid\":2"), kOk,
+         [&](const std::string&) {
+             EXPECT_FALSE(Row("select id from SkillTable where tempid=2 and " + quoted).IsNil());
+         }},
+        {"addskill unknown", ForPlayer("addskill", "\"tempid\":999"), Err("", -1), nullptr},
+        {"addskill default", ForPlayer("addskill", "\"tempid\":1"), Err("", -1),
+         [&](const std::string&) { EXPECT_TRUE(Printed("addskill 不能添加默认技能")); }},
+        {"addmaterial", ForPlayer("addmaterial", "\"tempid\":2001,\"num\":3"), kOk,
+         [&](const std::string&) {
+             EXPECT_NE(
+                 Row("select material from Player where " + quoted)["material"].ToString().find(
+                     "2001"),
+                 std::string::npos);
+         }},
+        {"addmaterial unknown", ForPlayer("addmaterial", "\"tempid\":999,\"num\":3"), Err("", -1),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string reply = AskBody(c.body);
+        if (!c.json.empty()) {
+            EXPECT_EQ(reply, Reply(c.json)) << server_->Output();
+        } else {
+            EXPECT_EQ(reply, Reply(BodyOf(reply)));
+        }
+        if (c.check) {
+            Settle();
+            c.check(BodyOf(reply));
+        }
+    }
+    for (const char* protocol :
+         {"sendmail", "setforbid", "setviplevel", "setlevel", "addat", "addpower", "adddex",
+          "addexp", "addgold", "addhero", "addequipment", "addskill", "addmaterial"}) {
+        SCOPED_TRACE(protocol);
+        EXPECT_EQ(AskBody(ForPlayer(protocol, "", kUnknownPlayer)), Reply(Err("没有此玩家", -1)));
+    }
+}
+
+TEST_F(GmWebTest, EachCheckRefusesWithItsText) {
+    StartWeb();
+    struct Check {
+        const char* name;
+        std::string request;
+        std::string json;
+    };
+    const std::vector<Check> checks = {
+        {"not GBK", Post("{\"key\":\"\xff\xff\"}"), Refused("http协议中包含非法字符")},
+        {"no Content-Length", "POST /gm HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         Refused("http协议是空包,没有任何数据")},
+        {"body does not parse", Post("{\"key\":\"x\",broken"), Refused("格式错误")},
+        {"wrong key", Post(Body("checkgm", "", "qu8", kGmPsw, "other-key")), Refused("key错误")},
+        {"key as a number", Post("{\"key\":12,\"protocol\":\"checkgm\"}"), Refused("key错误")},
+        {"no key", Post("{\"protocol\":\"checkgm\"}"), Refused("key错误")},
+        {"protocol in capitals", Post(Body("CheckGM", "")), Refused("protocol错误")},
+        {"wrong GM password", Post(Body("addat", "\"playerid\":42005", "qu8", "badpsw99")),
+         Refused("GM账号密码错误")},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Ask(c.request), Reply(c.json)) << server_->Output();
+    }
+    // A malformed body does not stop the next request.
+    EXPECT_EQ(AskBody(Body("checkgm", "")), Reply("{\"gmid\":1,\"code\":\"success\"}"));
+}
+
+TEST_F(GmWebTest, EmptyKeyRefusesEveryRequest) {
+    StartWeb("web_key = \"\"\n");
+    EXPECT_EQ(AskBody("{\"protocol\":\"checkgm\",\"gmaccount\":\"qu8\",\"gmpsw\":\"" +
+                      std::string(kGmPsw) + "\"}"),
+              Reply(Refused("key错误")));
+    EXPECT_EQ(AskBody(Body("checkgm", "", "qu8", kGmPsw, "")), Reply(Refused("key错误")));
+}
+
+TEST_F(GmWebTest, NoSecretIsLoggedStoredOrEchoed) {
+    StartWeb();
+    LogInPlayer();
+    server_->WriteLine("addgm ops pass1234");
+    ASSERT_TRUE(Printed("成功")) << server_->Output();
+    const std::vector<std::string> secrets = {kWebKey,    kGmPsw,      "wrongkey55",
+                                              "badpsw99", "newpass77", "pass1234"};
+    std::string replies;
+    replies += AskBody(Body("checkgm", "", "qu8", kGmPsw, "wrongkey55"));
+    replies += AskBody(Body("addat", "\"playerid\":42005", "qu8", "badpsw99"));
+    replies +=
+        AskBody("{\"key\":\"" + std::string(kWebKey) + "\",\"gmpsw\":\"" + kGmPsw + "\",broken");
+    replies += AskBody(Body("Nothing", ""));
+    replies += AskBody(Body("updategmpsw", "\"gmid\":\"ops\",\"newpsw\":\"newpass77\""));
+    replies += AskBody(ForPlayer("getplayerdata", ""));
+    ASSERT_TRUE(log_.WaitStatements(1));
+    const std::vector<korvath_peers::Statement> rows = log_.Statements();
+    const std::string row = rows.back().sql;
+    EXPECT_EQ(row,
+              "insert Log_WebOperate(protocol,gmaccount,data) values('updategmpsw','qu8',"
+              "'{[\"key\"]=\"***\",[\"protocol\"]=\"updategmpsw\",[\"gmaccount\"]=\"qu8\","
+              "[\"gmpsw\"]=\"***\",[\"gmid\"]=\"ops\",[\"newpsw\"]=\"***\"}')");
+    // The server's log is whole once it has ended.
+    server_->WriteLine("quit");
+    const std::string console = server_->Wait(60).output;
+    server_.reset();
+    for (const std::string& secret : secrets) {
+        SCOPED_TRACE(secret);
+        EXPECT_EQ(replies.find(secret), std::string::npos);
+        EXPECT_EQ(row.find(secret), std::string::npos);
+        EXPECT_EQ(console.find(secret), std::string::npos);
+        EXPECT_EQ(LogFiles().find(secret), std::string::npos);
+    }
+    EXPECT_NE(console.find(korvath_test::Shown("网站数据")), std::string::npos);
+    EXPECT_NE(console.find("\"key\":\"***\""), std::string::npos);
+}
+
+TEST_F(GmWebTest, PlayersNotInMemoryAreAnsweredAfterTheirLoadEachOnItsConnection) {
+    StartWeb();
+    LogInPlayer(1, "42");
+    LogInPlayer(2, "43");
+    StopServer();
+    StartWeb("def_korvath_yujiazai = 0\n");
+    const size_t loadsBefore = Loads().size();
+    PeerSocket first = PeerSocket::Connect(webPort_);
+    PeerSocket second = PeerSocket::Connect(webPort_);
+    ASSERT_TRUE(first.WriteAll(Post(ForPlayer("getplayerdata", ""))));
+    ASSERT_TRUE(second.WriteAll(Post(ForPlayer("getplayerdata", "", "43005"))));
+    Data one;
+    Data two;
+    ASSERT_TRUE(Talvik::SSerialize::FromJson(one, BodyOf(ReadReply(first)).c_str()));
+    ASSERT_TRUE(Talvik::SSerialize::FromJson(two, BodyOf(ReadReply(second)).c_str()));
+    EXPECT_EQ(one["playerid"].ToNumber(), 42005);
+    EXPECT_EQ(one["accountid"].ToNumber(), 42);
+    EXPECT_EQ(two["playerid"].ToNumber(), 43005);
+    EXPECT_EQ(two["accountid"].ToNumber(), 43);
+    // One load each since the restart.
+    const std::vector<int64_t> loads = Loads();
+    std::vector<int64_t> since(loads.begin() + static_cast<std::ptrdiff_t>(loadsBefore),
+                               loads.end());
+    std::sort(since.begin(), since.end());
+    EXPECT_EQ(since, (std::vector<int64_t>{42005, 43005}));
+    // Loaded now: answered at once, not loaded again.
+    EXPECT_EQ(BodyOf(AskBody(ForPlayer("addpower", "\"value\":1"))), kOk);
+    EXPECT_EQ(Loads().size(), loadsBefore + 2);
+}
+
+TEST_F(GmWebTest, BadDateIsRefusedAndTheServerLives) {
+    StartWeb();
+    for (const char* time : {"tomorrow", "", "2015-13-45 99:99:99x"}) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(AskBody(Body("addpaomadeng",
+                               "\"quhao\":0,\"minute\":1,\"text\":\"hi\","
+                               "\"starttime\":\"" +
+                                   std::string(time) + "\",\"endtime\":\"2099-01-01 00:00:00\"")),
+                  Reply(Err("1", -1)));
+    }
+    Settle();
+    EXPECT_TRUE(Row("select id from PaomadengManager").IsNil());
+    EXPECT_EQ(AskBody(Body("checkgm", "")), Reply("{\"gmid\":1,\"code\":\"success\"}"));
+}
+
+}  // namespace

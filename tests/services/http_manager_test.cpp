@@ -1,0 +1,181 @@
+#include "game/services/http_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/foundation/data.h"
+#include "framework/foundation/singleton.h"
+#include "game/core/load/load_manager.h"
+#include "game/core/player/player.h"
+#include "game/services/gm_commands.h"
+#include "game/services/gm_settings.h"
+#include "game/services/http.h"
+#include "game/services/http_buffer.h"
+#include "services/service_fixture.h"
+#include "support/output_capture.h"
+
+namespace {
+
+using Talvik::Data;
+
+std::string Reply(const std::string& json) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=gb2312\r\nContent-Length: " +
+           std::to_string(json.size()) + "\r\n\r\n" + json;
+}
+
+// The manager's replies are caught instead of sent; loads are asked of nobody.
+class HttpManagerTest : public korvath_test::ServiceTest {
+  protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        Manager()->SetSenderForTest([this](unsigned int connection, const char* bytes, size_t n) {
+            sent_.push_back({connection, std::string(bytes, n)});
+        });
+        Loads()->SetSenderForTest([](const Data&) { return true; });
+    }
+    void TearDown() override {
+        Manager()->SetSenderForTest(nullptr);
+        Loads()->ResetForTest();
+        Loads()->SetSenderForTest(nullptr);
+        ServiceTest::TearDown();
+    }
+    static HttpManager* Manager() { return Talvik::SSingleton<HttpManager>::Instance(); }
+    static LoadManager* Loads() { return Talvik::SSingleton<LoadManager>::Instance(); }
+
+    struct Sent {
+        unsigned int connection;
+        std::string bytes;
+    };
+    std::vector<Sent> sent_;
+};
+
+TEST_F(HttpManagerTest, EveryOperationIsRegisteredOnceInItsOrder) {
+    const std::vector<std::string> names = {
+        "checkgm",       "updategmpsw",  "addqu",           "hequ",      "setxianshibiaozhi",
+        "getplayerdata", "addpaomadeng", "deletepaomadeng", "addnotice", "deletenotice",
+        "sendmail",      "setforbid",    "setviplevel",     "setlevel",  "addat",
+        "addpower",      "adddex",       "addexp",          "addgold",   "addhero",
+        "addequipment",  "addskill",     "addmaterial"};
+    EXPECT_EQ(Manager()->GetMap().size(), names.size());
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Http* operation = Manager()->Find(name);
+        ASSERT_NE(operation, nullptr);
+        EXPECT_EQ(operation->flag, name == "checkgm" ? 0 : 1);
+    }
+    EXPECT_EQ(Manager()->Find("CheckGM"), nullptr);
+}
+
+// The framing of the web port never posts a request without its blank line; the manager
+// refuses one all the same.
+TEST_F(HttpManagerTest, RequestWithoutBlankLineIsAFormatError) {
+    korvath_test::OutputCapture output;
+    Manager()->OnHttpRecv("POST / HTTP/1.1\r\nhost: x\r\n", 0, 9);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].connection, 9u);
+    EXPECT_EQ(sent_[0].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"http协议格式错误\"}"));
+}
+
+TEST_F(HttpManagerTest, ReplyPastTheBufferIsRefusedNeverCut) {
+    korvath_test::OutputCapture output;
+    Data reply;
+    reply["code"] = "success";
+    reply["big"] = std::string(Buffer::kSize, 'a');
+    Manager()->Send(3, &reply);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"回复过大\"}"));
+
+    // The largest body that fits, with its header and the terminating NUL, goes whole.
+    const std::string header = Reply("");
+    const size_t headerWithoutLength = header.size() - 1;
+    Data fits;
+    const std::string frame = "{\"a\":\"\"}";
+    const size_t room = Buffer::kSize - 1 - headerWithoutLength - 7 - frame.size();
+    fits["a"] = std::string(room, 'b');
+    Manager()->Send(3, &fits);
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(sent_[1].bytes.size(), Buffer::kSize - 1);
+    EXPECT_EQ(sent_[1].bytes, Reply("{\"a\":\"" + std::string(room, 'b') + "\"}"));
+}
+
+TEST_F(HttpManagerTest, SuccessLeavesTheSecretsOutAndErrorGivesEmptyTextForNull) {
+    Http* operation = Talvik::SSingleton<getplayerdata>::Instance();
+    operation->connection = 4;
+    Data extra;
+    extra["key"] = "k";
+    extra["protocol"] = "getplayerdata";
+    extra["gmpsw"] = "p";
+    extra["newpsw"] = "n";
+    extra["code"] = 5;
+    operation->Success(&extra);
+    operation->Error(nullptr, -1);
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(sent_[0].bytes, Reply("{\"protocol\":\"getplayerdata\",\"code\":\"success\"}"));
+    EXPECT_EQ(sent_[1].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"\",\"errorcode\":-1}"));
+}
+
+Data Saved(unsigned int connection, int64_t playerid) {
+    Data request;
+    request["protocol"] = "addgold";
+    request["playerid"] = playerid;
+    request["gold"] = 5;
+    Data saved;
+    saved["connection"] = connection;
+    saved["data"] = request;
+    return saved;
+}
+
+TEST_F(HttpManagerTest, LoadedPlayerStillAbsentIsAnsweredAndNeverLoadedAgain) {
+    Http* operation = Talvik::SSingleton<addgold>::Instance();
+    Player loaded(777005);  // handed over by the load, yet not in the registry
+    operation->OnPlayerLoaded(&loaded, Saved(12, 777005));
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].connection, 12u);
+    EXPECT_EQ(sent_[0].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"没有此玩家\","
+                                    "\"errorcode\":-1}"));
+    EXPECT_TRUE(Loads()->GetWaiting().empty());
+
+    operation->OnPlayerLoaded(nullptr, Saved(13, 777005));
+    ASSERT_EQ(sent_.size(), 2u);
+    EXPECT_EQ(sent_[1].connection, 13u);
+    EXPECT_EQ(sent_[1].bytes, sent_[0].bytes);
+}
+
+// A web connection's id is no gate's client key: a gate whose link closes does not drop
+// the deferred run.
+TEST_F(HttpManagerTest, DeferredRunOutlivesAGateClosing) {
+    Http* operation = Talvik::SSingleton<addgold>::Instance();
+    operation->connection = 1;
+    operation->request = Saved(1, 888005)["data"];
+    operation->LoadPlayer(888005);
+    ASSERT_EQ(Loads()->GetWaiting().count(888005), 1u);
+    Loads()->ForgetGate(0);
+    EXPECT_EQ(Loads()->GetWaiting().count(888005), 1u);
+    EXPECT_TRUE(sent_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The start-up check and the reload keep these settings; one missing all the same is
+// named and refuses the request instead of asserting.
+TEST_F(HttpManagerTest, MissingSettingIsNamedAndRefusesTheRequest) {
+    RunLua("def_mail_title_length = nil");
+    korvath_test::OutputCapture output;
+    int64_t value = 0;
+    EXPECT_FALSE(ReadNumberSetting("def_mail_title_length", &value));
+    Http* operation = Talvik::SSingleton<addgold>::Instance();
+    operation->connection = 6;
+    EXPECT_FALSE(operation->NumberSetting("def_mail_title_length", &value));
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"服务器设置错误\","
+                                    "\"errorcode\":-1}"));
+    const std::vector<std::string> lines = output.ConsoleLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("def_mail_title_length"), std::string::npos);
+}
+
+}  // namespace
