@@ -42,6 +42,9 @@ def_active_silver = 10000
 def_active_bindgold = 50
 def_at_max = 120
 def_baseinfo_max_power = 100
+def_battle_angle_init = 0
+def_battle_angle_max = 100
+def_battle_angle_base = 25
 def_mail_title_length = 60
 def_mail_text_length = 600
 def_mail_max_num = 50
@@ -85,6 +88,8 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
         {"a mailbox of no mails", "def_mail_max_num = 0", "def_mail_max_num"},
         {"missing notice limit", "def_notice_single = nil", "def_notice_single"},
+        {"anger lost by a blow", "def_battle_angle_base = -5", "def_battle_angle_base"},
+        {"missing anger ceiling", "def_battle_angle_max = nil", "def_battle_angle_max"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
