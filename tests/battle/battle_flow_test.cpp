@@ -172,4 +172,24 @@ TEST_F(BattleTest, SidesThatNoLongerFaceEachOtherAreRenumberedForRoundTwo) {
     EXPECT_EQ(r.round, 3);
 }
 
+TEST_F(BattleTest, RuleTwoAimsAtARandomLivingEnemy) {
+    auto side1 = OneHero(10, kStrong);
+    auto side2 = Side(R"(<Player dex="5"><Hero tempid="101" hp="10"/><Hero tempid="101" hp="10"/>)"
+                      R"(<Hero tempid="101" hp="10"/></Player>)");
+    struct Row {
+        const char* scene;
+        int target;
+    };
+    // Seed 1 draws 41 first: the third of three living enemies under rule 2.
+    for (const Row& row :
+         std::vector<Row>{{R"(<BattleScene rule="1"/>)", 1}, {R"(<BattleScene rule="2"/>)", 3}}) {
+        SCOPED_TRACE(row.scene);
+        const Result r = Fight(side1.get(), side2.get(), row.scene);
+        const std::vector<std::string> actions = Records(r.report, 6);
+        ASSERT_FALSE(actions.empty());
+        const std::string aimed = R"("hero":{"1":{"groupid":2,"pos":)" + std::to_string(row.target);
+        EXPECT_NE(actions[0].find(aimed), std::string::npos) << actions[0];
+    }
+}
+
 }  // namespace
