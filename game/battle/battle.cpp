@@ -3,16 +3,8 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/random.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "framework/runtime/loaders/xml.h"
-
-namespace {
-
-int Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
-}
-
-}  // namespace
+#include "game/battle/battle_settings.h"
 
 Battle::~Battle() = default;
 
@@ -142,8 +134,8 @@ Talvik::Data Battle::GetSceneData() {
     d["sceneid"] = sceneid;
     d["scenetype"] = scenetype;
     d["scenedata"] = scenedata;
-    d["angle_init"] = Setting("def_battle_angle_init");
-    d["angle_max"] = Setting("def_battle_angle_max");
+    d["angle_init"] = battle_settings::AngleInit();
+    d["angle_max"] = battle_settings::AngleMax();
     d["group1"] = group1_->ToData();
     d["group2"] = group2_->ToData();
     return d;

@@ -5,12 +5,12 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/battle/add_buff_skill.h"
 #include "game/battle/battle_group.h"
 #include "game/battle/battle_hero.h"
 #include "game/battle/battle_math.h"
 #include "game/battle/battle_rule.h"
+#include "game/battle/battle_settings.h"
 #include "game/battle/value_skill.h"
 #include "game/modules/saturate.h"
 
@@ -19,12 +19,6 @@ namespace {
 // The band of an attack's draw of 1 to 100000.
 constexpr int kBlockBand = 33333;
 constexpr int kCritBand = 66666;
-
-int AngleBase() {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()
-        ->GetGlobal("def_battle_angle_base")
-        .ToInt();
-}
 
 // The skill's value; 0 for a kind without one.
 int64_t ValueOf(Skill* skill) {
@@ -158,7 +152,7 @@ bool BattleRule::UseSkill(BattleHero* actor, Skill* skill) {
     }
     // Only the shared default attack builds anger; a hero's own skill spends all of it.
     if (skill == Talvik::SSingleton<AttackSkill>::Instance())
-        actor->ChangeAnger(AngleBase());
+        actor->ChangeAnger(battle_settings::AngleBase());
     else
         actor->anger = 0;
     d["anger"] = actor->anger;
@@ -246,7 +240,7 @@ void BattleRule::Attack(BattleHero* attacker, BattleHero* defender, Skill* skill
 
     if (dmg != 0) {
         AddEffect(Made<Effect_Hp>(id, defender, -dmg, hptype));
-        const int base = AngleBase();
+        const int base = battle_settings::AngleBase();
         AddEffect(
             Made<Effect_Anger>(id, defender, hptype == 1 ? saturated::Add(base, base) : base));
         if (defender->IsDead())
@@ -257,7 +251,7 @@ void BattleRule::Attack(BattleHero* attacker, BattleHero* defender, Skill* skill
         if (attacker->hp - counter <= 0)
             counter = attacker->hp - 1;
         AddEffect(Made<Effect_Hp>(id, attacker, -counter, hptype));
-        AddEffect(Made<Effect_Anger>(id, attacker, AngleBase()));
+        AddEffect(Made<Effect_Anger>(id, attacker, battle_settings::AngleBase()));
     }
 }
 
@@ -266,7 +260,7 @@ void BattleRule::ChangeHp(BattleHero* actor, BattleHero* target, Skill* skill) {
     const int64_t value = ValueOf(skill);
     AddEffect(Made<Effect_Hp>(skill->tempid, target, enemy ? -value : value, 0));
     if (enemy)
-        AddEffect(Made<Effect_Anger>(skill->tempid, target, AngleBase()));
+        AddEffect(Made<Effect_Anger>(skill->tempid, target, battle_settings::AngleBase()));
     if (target->IsDead())
         AddEffect(Made<Effect_Death>(skill->tempid, target));
 }

@@ -6,8 +6,8 @@
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/battle/battle_math.h"
+#include "game/battle/battle_settings.h"
 #include "game/battle/virtual_player.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/equipment_table.h"
@@ -17,10 +17,6 @@
 #include "game/modules/saturate.h"
 
 namespace {
-
-int Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
-}
 
 using IntField = int _Hero::*;
 
@@ -55,7 +51,7 @@ IntField Field(int id) {
 }  // namespace
 
 BattleHero::BattleHero(BattleGroup* group, int position)
-    : pos(position), anger(Setting("def_battle_angle_init")), group_(group) {}
+    : pos(position), anger(battle_settings::AngleInit()), group_(group) {}
 
 void BattleHero::FromHero(Player* player, Hero* hero) {
     hero->CopyTo(*this);
@@ -144,7 +140,7 @@ int64_t BattleHero::ChangeHp(int64_t delta) {
 }
 
 int BattleHero::ChangeAnger(int delta) {
-    const int max = Setting("def_battle_angle_max");
+    const int max = battle_settings::AngleMax();
     int next = saturated::Add(anger, delta);
     if (next < 0)
         next = 0;

@@ -5,22 +5,16 @@
 
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/battle/battle.h"
 #include "game/battle/battle_group.h"
 #include "game/battle/battle_hero.h"
+#include "game/battle/battle_settings.h"
 #include "game/modules/saturate.h"
 
 namespace {
 
 constexpr int kTurns = 20;
 constexpr int kPositions = 6;
-
-int AngleBase() {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()
-        ->GetGlobal("def_battle_angle_base")
-        .ToInt();
-}
 
 // The living heroes of the side in ascending position; the list is taken first, so the
 // caller may change the map (a death, a deletion) while it walks.
@@ -291,7 +285,7 @@ void BattleRule::TickHpBuff(BattleHero* hero) {
         hp->SetBuff(effectId, hero);
         AddEffect(std::move(hp));
         if (!ownside) {
-            auto anger = std::make_unique<Effect_Anger>(AngleBase());
+            auto anger = std::make_unique<Effect_Anger>(battle_settings::AngleBase());
             anger->SetBuff(effectId, hero);
             AddEffect(std::move(anger));
         }
