@@ -74,6 +74,11 @@ const std::vector<SettingRule>& CoreSettings() {
         // that buys back a stage's daily count.
         {"def_adventure_at", SettingRule::kNumber, 0, INT32_MAX},
         {"def_adventure_reset", SettingRule::kNumber, 0, INT32_MAX},
+        // Battles: a hero's anger at the start, its ceiling, and what one default attack,
+        // hit or hostile tick adds; a negative value would break the anger's range.
+        {"def_battle_angle_init", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_battle_angle_max", SettingRule::kNumber, 0, INT32_MAX},
+        {"def_battle_angle_base", SettingRule::kNumber, 0, INT32_MAX},
         // Mail: the longest title and text in bytes, the mails a box keeps and the days a
         // mail lives; 0 of any would refuse or remove every mail at once.
         {"def_mail_title_length", SettingRule::kNumber, 1, INT32_MAX},

@@ -20,6 +20,7 @@
 #include "framework/runtime/net/http_client.h"
 #include "framework/runtime/net/http_server.h"
 #include "game/battle/value_skill.h"
+#include "game/battle/virtual_player_manager.h"
 #include "game/config/excel_tables.h"
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
@@ -122,6 +123,8 @@ bool NetListener::RunStart() {
         out->Print("服务器启动失败");
         return false;
     }
+    // An entry without its opponent is printed and left out; its battle is refused
+    // when asked for, and the rest of the game runs.
     LoadVirtualPlayers();
     // 7. The peers, each required.
     if (!ConnectPeer(logicDb_, "server_dbserver_port", "dbserver_ip", "正在连接LogicDBServer",
@@ -231,8 +234,8 @@ bool NetListener::InitAttackSkill() {
     return true;
 }
 
-void NetListener::LoadVirtualPlayers() {
-    // TODO(battle): VirtualPlayerManager::Load.
+bool NetListener::LoadVirtualPlayers() {
+    return Talvik::SSingleton<VirtualPlayerManager>::Instance()->Load();
 }
 
 void NetListener::YuJiaZai() {

@@ -34,9 +34,10 @@ class NetListener : public Talvik::Listener {
     // The check between the XML and the workbook tables; it checks nothing.
     bool CheckStart();
     // The default attack skill, read once from Skill.xml's entry 1; false after printing
-    // why when the data lack it. The computer opponents, built from the tables.
+    // why when the data lack it. The computer opponents, built from the tables; false when
+    // an entry or stage lacked its opponent (printed).
     bool InitAttackSkill();
-    void LoadVirtualPlayers();
+    bool LoadVirtualPlayers();
     // The preload of the most recently active players.
     void YuJiaZai();
     // Prints the alert and posts it to the back office's alert page.

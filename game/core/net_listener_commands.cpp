@@ -79,9 +79,11 @@ void NetListener::CmdReload(std::vector<std::string>& /*words*/) {
     if (!Talvik::SSingleton<Talvik::XMLManager>::Instance()->ReLoad()) {
         reloaded = false;
     }
-    // TODO(battle): the computer opponents reload all or nothing too, and a failure
-    // clears reloaded.
-    LoadVirtualPlayers();
+    // The opponents are rebuilt from whatever tables are now in use; an entry left
+    // without its opponent counts as a failure of the reload.
+    if (!LoadVirtualPlayers()) {
+        reloaded = false;
+    }
     if (!reloaded) {
         Talvik::Printer()->Print("重新加载失败,失败的部分保留原有内容");
         return;

@@ -44,6 +44,9 @@ def_at_max = 120
 def_baseinfo_max_power = 100
 def_adventure_at = 6
 def_adventure_reset = 20
+def_battle_angle_init = 0
+def_battle_angle_max = 100
+def_battle_angle_base = 25
 def_mail_title_length = 60
 def_mail_text_length = 600
 def_mail_max_num = 50
@@ -130,6 +133,8 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
          "def_gethero1_interval"},
         {"the second draw material missing", "def_gethero1_materia2 = nil",
          "def_gethero1_materia2"},
+        {"anger lost by a blow", "def_battle_angle_base = -5", "def_battle_angle_base"},
+        {"missing anger ceiling", "def_battle_angle_max = nil", "def_battle_angle_max"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -12,12 +12,16 @@
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
+#include "game/battle/battle.h"
+#include "game/battle/virtual_player_manager.h"
+#include "game/config/battle_xml.h"
 #include "game/core/gm/text_check.h"
 #include "game/core/load/load_manager.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/modules/player/at.h"
+#include "game/modules/player/client_request.h"
 #include "game/modules/player/gold.h"
 #include "game/modules/player/hero.h"
 #include "game/modules/player/hero_table.h"
@@ -98,6 +102,9 @@ void BaseInfo::DBRead(Talvik::Data& row) {
 
 void BaseInfo::OnMessage(int protocol, Talvik::Data& d) {
     switch (protocol) {
+        case kTestBattle:
+            C_QZ_TEST_BATTLE(d);
+            break;
         case kUpdateHeroList:
             C_QZ_UPDATE_HERO_LIST(d);
             break;
@@ -220,6 +227,26 @@ void BaseInfo::SaveHero() {
                GetPlayerID());
     Talvik::Data push = GetHeroData();
     SendToClient(kUpdateHeroListReply, push);
+}
+
+void BaseInfo::C_QZ_TEST_BATTLE(Talvik::Data& d) {
+    int tempid = 0;
+    client_request::Int(d, "tempid", &tempid);
+    Battle_xml* battles = Talvik::SSingleton<Battle_xml>::Instance();
+    if (battles->Get(tempid) == nullptr) {
+        Talvik::Printer()->Print("BaseInfo::C_QZ_TEST_BATTLE 错误1,Battle_xml未找到%d", tempid);
+        return;
+    }
+    Talvik::Data scenedata;
+    scenedata["tempid"] = tempid;
+    Talvik::Data report;
+    Battle battle;
+    if (!battle.Start(report, GetPlayer(),
+                      Talvik::SSingleton<VirtualPlayerManager>::Instance()->GetBattlePlayer(tempid),
+                      battles->GetBattleScene(tempid), 1, scenedata))
+        return;
+    SendToClient(kTestBattleReply, report);
+    Talvik::Printer()->Print(report);
 }
 
 void BaseInfo::C_QZ_UPDATE_HERO_LIST(Talvik::Data& d) {

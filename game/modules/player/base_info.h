@@ -88,6 +88,10 @@ class BaseInfo : public PlayerLogic {
     int GetHerox() const { return herox_; }
 
   private:
+    // Request {"tempid": a Battle.xml entry}: the entry's battle against its opponent,
+    // answered with the report and printed. An unknown entry, or one whose battle cannot
+    // be fought, is printed and answered with nothing.
+    void C_QZ_TEST_BATTLE(Talvik::Data& d);
     // Request {"hero": {position: hero id, ...}, "herox": hero id or 0}: the new line-up,
     // saved and pushed. A refusal is printed with its number, and nothing is answered or
     // changed.
