@@ -5,6 +5,9 @@
 #include "game/core/registry/m_logic_manager.h"
 #include "game/core/registry/p_logic_manager.h"
 #include "game/core/registry/s_logic_manager.h"
+#include "game/modules/growth/skill_enlightenment.h"
+#include "game/modules/growth/skill_fragment.h"
+#include "game/modules/growth/skill_research.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -38,6 +41,9 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);
+    registry.Register<Skill_Fragment>(player);
+    registry.Register<Skill_Enlightenment>(player);
+    registry.Register<Skill_Research>(player);
 }
 
 void GameLogicLists::RegisterManagers(MLogicManager& registry) const {

@@ -47,6 +47,7 @@ def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
 def_notice_single = 10
+def_research_material = 8001
 )";
 
 class CoreSettingsTest : public ::testing::Test {

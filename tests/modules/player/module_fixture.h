@@ -85,6 +85,7 @@ def_mail_title_length = 60
 def_mail_text_length = 600
 def_mail_max_num = 50
 def_mail_max_day = 7
+def_research_material = 8001
 )";
     }
 
