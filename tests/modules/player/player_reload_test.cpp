@@ -38,9 +38,8 @@
 #include "game/modules/player/viplevel.h"
 #include "game/modules/reward/reward.h"
 #include "modules/player/module_fixture.h"
-#include "peers/peer_fixture.h"
+#include "modules/player/reload_database.h"
 #include "support/player_log.h"
-#include "tools/peers/logic_db_stand_in.h"
 
 namespace {
 
@@ -57,41 +56,11 @@ class PlayerReloadTest : public korvath_test::ModuleTest {
                   "tempid\tname\ttype\n3001\ta\t3\n");
         LoadXml<Level_xml>("Level.xml", R"(<LevelList><Level level="2">
             <Silver value="1000"/><Material tempid="3001" num="5"/></Level></LevelList>)");
-        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
-        const int port = korvath_test::FreePort();
-        ASSERT_TRUE(peer_.Start(port));
-        link_ = korvath_test::PeerSocket::Connect(port);
-        ASSERT_TRUE(link_.Valid());
-        // The first login's row.
-        Data first;
-        first["sql"] =
-            "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
-            "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
-        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
-        ASSERT_TRUE(peer_.WaitStatements(1));
+        ASSERT_NO_FATAL_FAILURE(db_.Start());
     }
 
-    // The player as a load answers it now.
-    std::unique_ptr<Player> LoadPlayer() {
-        auto player = std::make_unique<Player>(42301);
-        Data reply = peer_.LoadReply(42301);
-        player->DBRead(reply);
-        EXPECT_FALSE(player->LoadFailed());
-        return player;
-    }
-
-    // Sends every message the game made since the last call to the stand-in, in order, and
-    // waits until each ran; none may fail.
-    void RunAll() {
-        const auto entries = Db()->Backlog().TakeAll();
-        const size_t before = peer_.StatementCount();
-        for (const StatementBacklog::Entry& entry : entries) {
-            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
-                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
-        }
-        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
-        EXPECT_EQ(peer_.Failures(), 0u);
-    }
+    std::unique_ptr<Player> LoadPlayer() { return db_.LoadPlayer(); }
+    void RunAll() { db_.RunAll(); }
 
     static std::string Info(Player& player) {
         return Talvik::SSerialize::ToString(player.GetInfo());
@@ -148,9 +117,7 @@ class PlayerReloadTest : public korvath_test::ModuleTest {
         return sent.empty() ? std::string() : sent[0];
     }
 
-    korvath_test::WorkFolder folder_;
-    korvath_peers::LogicDbStandIn peer_;
-    korvath_test::PeerSocket link_;
+    korvath_test::ReloadDatabase db_;
 };
 
 TEST_F(PlayerReloadTest, ALevelRiseAndItsRewardTakenLoadAgainAsTheyAreInMemory) {
