@@ -85,6 +85,8 @@ const std::vector<SettingRule>& CoreSettings() {
         {"def_mail_text_length", SettingRule::kNumber, 1, INT32_MAX},
         {"def_mail_max_num", SettingRule::kNumber, 1, INT32_MAX},
         {"def_mail_max_day", SettingRule::kNumber, 1, INT32_MAX},
+        // The research material of skill research.
+        {"def_research_material", SettingRule::kNumber, 1, INT32_MAX},
         // The most notices one zone keeps; a negative limit counts as 0.
         {"def_notice_single", SettingRule::kNumber},
         // Equipment strengthening: the price at level 1 and per level above it, and the

@@ -15,6 +15,9 @@
 #include "game/modules/growth/hero_fragment.h"
 #include "game/modules/growth/hero_train.h"
 #include "game/modules/growth/hero_upgrade.h"
+#include "game/modules/growth/skill_enlightenment.h"
+#include "game/modules/growth/skill_fragment.h"
+#include "game/modules/growth/skill_research.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/checkin.h"
@@ -56,6 +59,9 @@ void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* playe
     registry.Register<Equipment_Fragment>(player);
     registry.Register<Equipment_Strengthen>(player);
     registry.Register<Equipment_Forging>(player);
+    registry.Register<Skill_Fragment>(player);
+    registry.Register<Skill_Enlightenment>(player);
+    registry.Register<Skill_Research>(player);
     registry.Register<Adventure>(player);
     registry.Register<GetHero>(player);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -371,6 +372,42 @@ class BundledDataTest : public ::testing::Test {
         T* table = SSingleton<T>::Instance();
         EXPECT_EQ(Xml::GetChildren(table->GetXml()->GetRoot()).size(), table->GetMap().size())
             << file << " repeats a key";
+    }
+
+    // The materials the children of a reward list can give, "Random" groups included,
+    // with the units each gives; a chance counts as a grant.
+    static void AddGrants(XMLElement* parent, std::map<int, int>* grants) {
+        if (parent == nullptr)
+            return;
+        for (XMLElement* item : Xml::GetChildren(parent)) {
+            const std::string kind = Xml::GetName(item);
+            if (kind == "Random") {
+                AddGrants(item, grants);
+            } else if (kind == "Material") {
+                (*grants)[Xml::GetAttribInt(item, "tempid")] += Xml::GetAttribInt(item, "num");
+            }
+        }
+    }
+
+    // Every material a module spends, with the table or setting that names it.
+    static std::vector<std::pair<int, std::string>> SpentMaterials() {
+        std::vector<std::pair<int, std::string>> spent;
+        const auto add = [&spent](const std::set<int>& keys, const char* table) {
+            for (int key : keys)
+                spent.emplace_back(key, table);
+        };
+        add(Keys<Hero_Fragment_E>(), "Hero_Fragment_E");
+        add(Keys<Hero_Upgrade_E>(), "Hero_Upgrade_E");
+        add(Keys<Equipment_Fragment_E>(), "Equipment_Fragment_E");
+        add(Keys<Equipment_Forging_E>(), "Equipment_Forging_E");
+        add(Keys<Skill_Fragment_E>(), "Skill_Fragment_E");
+        add(Keys<Skill_Enlightenment_E>(), "Skill_Enlightenment_E");
+        for (const char* name :
+             {"def_material_breachstone", "def_material_peiyangdan", "def_gethero1_material",
+              "def_gethero1_materia2", "def_gethero1_materia3", "def_gethero2_material",
+              "def_gethero3_material", "def_research_material"})
+            spent.emplace_back(Setting(name), name);
+        return spent;
     }
 
     inline static fs::path* old_cwd_ = nullptr;
@@ -752,6 +789,75 @@ TEST_F(BundledDataTest, DrawsAndFragmentsNameExistingTemplates) {
     }
     for (const auto& [tempid, fragment] : Table<Skill_Fragment_E>().GetMap())
         EXPECT_TRUE(SkillExists(fragment->skill_tempid)) << "Skill_Fragment_E " << tempid;
+}
+
+TEST_F(BundledDataTest, EveryMaterialAModuleSpendsIsGrantedByABundledReward) {
+    std::map<int, int> granted;
+    for (const auto& [level, entry] : Table<Level_xml>().GetMap())
+        AddGrants(entry, &granted);
+    for (const auto& [level, entry] : Table<LevelVip_xml>().GetMap())
+        AddGrants(entry, &granted);
+    for (const auto& [day, entry] : Table<Checkin_xml>().GetMap())
+        AddGrants(entry, &granted);
+    for (const auto& [level, entry] : Table<CheckinVip_xml>().GetMap())
+        AddGrants(entry, &granted);
+    const Adventure_xml& adventure = Table<Adventure_xml>();
+    for (int chapter = 1; chapter <= adventure.GetMaxChapter(); ++chapter) {
+        for (int stage = 1; stage <= adventure.GetMaxStage(chapter); ++stage)
+            AddGrants(adventure.GetReward(chapter, stage), &granted);
+        for (const auto& [star, box] :
+             adventure.GetBoxList(chapter, 3 * adventure.GetMaxStage(chapter)))
+            AddGrants(box, &granted);
+    }
+    for (const auto& [tempid, where] : SpentMaterials())
+        EXPECT_TRUE(granted.contains(tempid)) << where << " " << tempid << " is never granted";
+}
+
+// Within the chapters alone a new player can gather one item's fragments, one skill's
+// whole set, the material of the first research level and every book and forging
+// material: a stage can be fought again and again, a chapter's boxes are taken once.
+TEST_F(BundledDataTest, TheChaptersGiveWhatTheItemAndSkillModulesSpend) {
+    std::set<int> dropped;
+    std::map<int, int> boxed;
+    const Adventure_xml& adventure = Table<Adventure_xml>();
+    for (int chapter = 1; chapter <= adventure.GetMaxChapter(); ++chapter) {
+        for (int stage = 1; stage <= adventure.GetMaxStage(chapter); ++stage) {
+            std::map<int, int> grants;
+            AddGrants(adventure.GetReward(chapter, stage), &grants);
+            for (const auto& [tempid, num] : grants)
+                dropped.insert(tempid);
+        }
+        for (const auto& [star, box] :
+             adventure.GetBoxList(chapter, 3 * adventure.GetMaxStage(chapter)))
+            AddGrants(box, &boxed);
+    }
+    const auto gathers = [&](int tempid, int num) {
+        const auto found = boxed.find(tempid);
+        return dropped.contains(tempid) || (found != boxed.end() && found->second >= num);
+    };
+
+    bool item = false;
+    for (const auto& [tempid, fragment] : Table<Equipment_Fragment_E>().GetMap())
+        item = item || gathers(tempid, fragment->num);
+    EXPECT_TRUE(item) << "no item's fragments";
+
+    std::map<int, bool> whole_set;
+    for (const auto& [tempid, fragment] : Table<Skill_Fragment_E>().GetMap()) {
+        const auto [it, fresh] = whole_set.emplace(fragment->skill_tempid, true);
+        it->second = it->second && gathers(tempid, 1);
+    }
+    bool skill = false;
+    for (const auto& [tempid, whole] : whole_set)
+        skill = skill || whole;
+    EXPECT_TRUE(skill) << "no skill's whole set of fragments";
+
+    const st_Skill_Research_E* first = Table<Skill_Research_E>().Get(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(gathers(Setting("def_research_material"), first->materialnum));
+    for (int book : Keys<Skill_Enlightenment_E>())
+        EXPECT_TRUE(gathers(book, 1)) << "book " << book;
+    for (int material : Keys<Equipment_Forging_E>())
+        EXPECT_TRUE(gathers(material, 1)) << "forging material " << material;
 }
 
 // The registries hold every table in the start-up order, and the console's "reload" (the

@@ -82,6 +82,7 @@ def_gethero2_material = 9002
 def_gethero3_material = 9003
 web_key = "key-korvath"
 def_show_http_error = 1
+def_research_material = 8001
 )";
 
 class CoreSettingsTest : public ::testing::Test {

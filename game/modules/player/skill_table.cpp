@@ -57,27 +57,37 @@ void SkillTable::OnMessage(int protocol, Talvik::Data& d) {
     }
 }
 
-int SkillTable::Add(int tempid) {
+bool SkillTable::CanAdd(int tempid, bool print) const {
     const st_Skill_E* row = Talvik::SSingleton<Skill_E>::Instance()->Get(tempid);
     if (row == nullptr) {
-        Talvik::Printer()->Print("SkillTable::Add 未在技能模板找到此技能,%d", tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("SkillTable::Add 未在技能模板找到此技能,%d", tempid);
+        return false;
     }
     if (row->type < 1 || row->type > 5) {
-        Talvik::Printer()->Print("SkillTable::Add 技能类型错误,tempid=%d,type=%d", tempid,
-                                 row->type);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("SkillTable::Add 技能类型错误,tempid=%d,type=%d", tempid,
+                                     row->type);
+        return false;
     }
     if (NeedsXmlEntry(row->type) &&
         Talvik::SSingleton<Skill_xml>::Instance()->Get(tempid) == nullptr) {
-        Talvik::Printer()->Print("SkillTable::Add 未在Skill.xml找到此技能,%d", tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("SkillTable::Add 未在Skill.xml找到此技能,%d", tempid);
+        return false;
     }
     // A stored row can hold any id: past the last int there is no next one.
     if (!skill_.empty() && skill_.rbegin()->first == INT_MAX) {
-        Talvik::Printer()->Print("SkillTable::Add 技能id已用尽,%d", tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("SkillTable::Add 技能id已用尽,%d", tempid);
+        return false;
     }
+    return true;
+}
+
+int SkillTable::Add(int tempid) {
+    if (!CanAdd(tempid, true))
+        return 0;
     const int id = skill_.empty() ? 1 : skill_.rbegin()->first + 1;
     auto skill = std::make_unique<HeroSkill>(this);
     skill->Create(id, tempid);

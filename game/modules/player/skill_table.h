@@ -38,6 +38,9 @@ class SkillTable : public TableLogic {
     // its id. 0, after printing why, when the template makes no skill object: no Skill_E
     // row, a type no skill class is made for, or a kind without its Skill.xml entry.
     int Add(int tempid);
+    // Add would make a skill of the template; with print, why not is printed as Add
+    // prints it. Lets a caller refuse before it takes what the skill is paid with.
+    bool CanAdd(int tempid, bool print = false) const;
     // Removes the skill, then its pending save and its row, whether or not it existed.
     void Delete(int id);
     // The skill, or null.

@@ -116,6 +116,7 @@ def_gethero1_materia2 = 9002
 def_gethero1_materia3 = 9003
 def_gethero2_material = 9002
 def_gethero3_material = 9003
+def_research_material = 8001
 )";
     }
 
