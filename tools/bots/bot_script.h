@@ -10,14 +10,16 @@
 #include <vector>
 
 #include "tools/bots/bot.h"
+#include "tools/bots/gm_client.h"
 
 namespace korvath_bots {
 
 // What the steps may use besides the gate: the server's console (a line typed, true once
-// the server printed its "完毕" for it; empty when the bots have no console) and, later,
-// the GM web requests (gm_client.h).
+// the server printed its "完毕" for it; empty when the bots have no console) and the GM
+// web requests (null when the bots have no run folder to read the GM key from).
 struct ScriptServices {
     std::function<bool(const std::string& line)> console;
+    GmClient* gm = nullptr;
     int heroTemplate = 1001;  // the hero the console gives (a Hero_E row of the bundled data)
 };
 

@@ -251,7 +251,9 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
     korvath_bots::BotLink link(&peers->gate);
     for (int n = 1; n <= options.bots.bots; ++n)
         link.Add(n, options.bots.keyBase, options.bots.zone);
+    korvath_bots::GmClient gm(folder, ports.web);
     korvath_bots::ScriptServices services;
+    services.gm = &gm;
     services.console = [&server](const std::string& line) {
         server.WriteLine(line);
         return server.WaitForLine(Shown("完毕"), 20);
