@@ -1,5 +1,7 @@
 #include "tools/peers/gate_stand_in.h"
 
+#include <cstddef>
+
 namespace korvath_peers {
 
 namespace {
@@ -49,6 +51,18 @@ bool GateStandIn::SendFrame(int id, const Talvik::Data& data) {
 std::vector<GateFrame> GateStandIn::Frames() {
     auto lock = Lock();
     return frames_;
+}
+
+std::vector<GateFrame> GateStandIn::FramesFrom(size_t first) {
+    auto lock = Lock();
+    if (first >= frames_.size())
+        return {};
+    return std::vector<GateFrame>(frames_.begin() + static_cast<std::ptrdiff_t>(first),
+                                  frames_.end());
+}
+
+bool GateStandIn::WaitMoreThan(size_t n, int seconds) {
+    return WaitUntil([this, n] { return frames_.size() > n; }, seconds);
 }
 
 size_t GateStandIn::Count(int id) {

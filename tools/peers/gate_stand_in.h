@@ -35,6 +35,10 @@ class GateStandIn : public StandIn {
     bool SendFrame(int id, const Talvik::Data& data);
 
     std::vector<GateFrame> Frames();
+    // The frames recorded from index first on (a reader that keeps its place).
+    std::vector<GateFrame> FramesFrom(size_t first);
+    // Waits until more than n frames were recorded.
+    bool WaitMoreThan(size_t n, int seconds = 20);
     // Frames of one id received so far.
     size_t Count(int id);
     // Waits until at least n frames of the id were received.

@@ -1,0 +1,162 @@
+#include "tools/bots/bot.h"
+
+#include <time.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "framework/foundation/serialize.h"
+
+namespace korvath_bots {
+
+namespace {
+
+constexpr int kReply = 2;  // the gate's frame of a message to a client
+
+int64_t MonotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int IntOf(Talvik::Data& table, const char* key, int otherwise) {
+    return table.IsTable() && table.HaveKey(key) ? table[key].ToInt() : otherwise;
+}
+
+// The login reply's module data into the ledger.
+void ReadLogin(Talvik::Data& reply, Ledger* ledger) {
+    if (IntOf(reply, "code", -1) != 0)
+        return;
+    Talvik::Data& info = reply["info"];
+    ledger->playerid = info["playerid"].ToNumber();
+    Talvik::Data& function = info["function"];
+    ledger->level = IntOf(function[kLevel], "level", ledger->level);
+    ledger->gold = IntOf(function[kGold], "gold", ledger->gold);
+    ledger->silver = IntOf(function[kGold], "silver", ledger->silver);
+    ledger->bindgold = IntOf(function[kGold], "bindgold", ledger->bindgold);
+    ledger->at = IntOf(function[kAT], "at", ledger->at);
+    ledger->mails = IntOf(function[kMail], "notoperate", ledger->mails);
+}
+
+// The heroes of a hero list: the entries that are tables with a template.
+void ReadHeroList(Talvik::Data& list, Ledger* ledger) {
+    ledger->heroes.clear();
+    for (int i = 0; i < list.GetNum(); ++i) {
+        Talvik::Data* entry = list.GetValue(i);
+        if (entry->IsTable() && entry->HaveKey("tempid"))
+            ledger->heroes.insert(list.GetKey(i)->ToNumber());
+    }
+}
+
+}  // namespace
+
+Bot::Bot(BotLink* link, int number, unsigned clientId, std::string key, int zone)
+    : link_(link), number_(number), clientId_(clientId), key_(std::move(key)), zone_(zone) {}
+
+bool Bot::Send(int fid, int protocol, const Talvik::Data& request) {
+    return link_->Gate()->SendClientMsg(clientId_, fid, protocol, request);
+}
+
+bool Bot::Ask(int fid, int protocol, const Talvik::Data& request, int answer, Talvik::Data* reply,
+              int seconds) {
+    // Replies to earlier requests of the same kind are not this one's.
+    link_->Pump(false, 0);
+    for (size_t i = taken_; i < inbox_.size(); ++i) {
+        if (inbox_[i].fid == fid && inbox_[i].protocol == answer)
+            taken_ = i + 1;
+    }
+    return Send(fid, protocol, request) && WaitFor(fid, answer, reply, seconds);
+}
+
+bool Bot::WaitFor(int fid, int protocol, Talvik::Data* d, int seconds) {
+    const int64_t deadline = MonotonicMs() + int64_t{seconds} * 1000;
+    for (bool wait = false;; wait = true) {
+        if (!link_->Pump(wait, 1) && MonotonicMs() > deadline)
+            return false;
+        for (size_t i = taken_; i < inbox_.size(); ++i) {
+            if (inbox_[i].fid == fid && inbox_[i].protocol == protocol) {
+                taken_ = i + 1;
+                if (d != nullptr)
+                    *d = inbox_[i].d;
+                return true;
+            }
+        }
+        if (MonotonicMs() > deadline)
+            return false;
+    }
+}
+
+std::vector<Received> Bot::Since(size_t mark) const {
+    if (mark >= inbox_.size())
+        return {};
+    return std::vector<Received>(inbox_.begin() + static_cast<std::ptrdiff_t>(mark), inbox_.end());
+}
+
+std::string Bot::Describe(size_t mark) const {
+    std::string text;
+    for (const Received& frame : Since(mark)) {
+        Talvik::Data d = frame.d;
+        text += " [" + std::to_string(frame.fid) + "." + std::to_string(frame.protocol) + " " +
+                Talvik::SSerialize::ToString(d) + "]";
+    }
+    return text.empty() ? " nothing" : text;
+}
+
+void Bot::Receive(Received frame) {
+    Talvik::Data& d = frame.d;
+    switch (frame.fid) {
+        case kLogin:
+            if (frame.protocol == 1)
+                ReadLogin(d, &ledger_);
+            break;
+        case kGold:
+            if (frame.protocol == 0)
+                ledger_.gold = IntOf(d, "gold", ledger_.gold);
+            else if (frame.protocol == 1)
+                ledger_.silver = IntOf(d, "silver", ledger_.silver);
+            else if (frame.protocol == 2)
+                ledger_.bindgold = IntOf(d, "bindgold", ledger_.bindgold);
+            break;
+        case kLevel:
+            if (frame.protocol == 0)
+                ledger_.level = IntOf(d, "level", ledger_.level);
+            break;
+        case kAT:
+            ledger_.at = IntOf(d, "at", ledger_.at);
+            break;
+        case kHeroTable:
+            if (frame.protocol == 1)
+                ReadHeroList(d, &ledger_);
+            break;
+        default:
+            break;
+    }
+    inbox_.push_back(std::move(frame));
+}
+
+Bot* BotLink::Add(int number, int64_t keyBase, int zone) {
+    const unsigned client = static_cast<unsigned>(number);
+    bots_.push_back(
+        std::make_unique<Bot>(this, number, client, std::to_string(keyBase + number), zone));
+    byClient_[client] = bots_.back().get();
+    return bots_.back().get();
+}
+
+bool BotLink::Pump(bool wait, int seconds) {
+    if (wait && !gate_->WaitMoreThan(read_, seconds))
+        return false;
+    std::vector<korvath_peers::GateFrame> frames = gate_->FramesFrom(read_);
+    read_ += frames.size();
+    for (korvath_peers::GateFrame& frame : frames) {
+        if (frame.id != kReply)
+            continue;
+        auto bot = byClient_.find(frame.data["id"].ToUInt());
+        if (bot == byClient_.end())
+            continue;
+        bot->second->Receive(
+            {frame.data["fid"].ToInt(), frame.data["protocol"].ToInt(), frame.data["d"]});
+    }
+    return !frames.empty();
+}
+
+}  // namespace korvath_bots

@@ -1,0 +1,62 @@
+#pragma once
+// The bots' script: steps played by every bot in turn, each checking its reply codes and
+// pushes and printing one line ("bot 2: checked in ..."). A step is one function of a bot
+// and the script's services; adding one to the game's play is adding one function and
+// its entry in Steps(). The first failed step prints what came back and ends the play.
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tools/bots/bot.h"
+#include "tools/bots/gm_client.h"
+
+namespace korvath_bots {
+
+// What the steps may use besides the gate: the server's console (a line typed, true once
+// the server printed its "完毕" for it; empty when the bots have no console) and the GM
+// web requests (null when the bots have no run folder to read the GM key from).
+struct ScriptServices {
+    std::function<bool(const std::string& line)> console;
+    GmClient* gm = nullptr;
+    int heroTemplate = 1001;  // the hero the console gives (a Hero_E row of the bundled data)
+};
+
+// A step's outcome: its line (without the "bot N: "), or the failure and what came back.
+struct StepResult {
+    bool ok = true;
+    std::string line;
+
+    static StepResult Done(std::string line) { return {true, std::move(line)}; }
+    static StepResult Failed(std::string why) { return {false, std::move(why)}; }
+};
+
+using StepFunction = std::function<StepResult(Bot& bot, const ScriptServices& services)>;
+
+struct Step {
+    std::string name;
+    StepFunction run;
+    bool needsConsole = false;  // skipped (and said so once) when the bots have no console
+};
+
+// The steps of a visit, in order: log in, check in, the material list, a hero given by the
+// console and listed, exp given by the console.
+std::vector<Step> Steps();
+
+// Plays the steps with every bot, a step at a time for all bots; prints each bot's line
+// to out. False at the first failed step, after printing it.
+bool PlayScript(BotLink& link, const std::vector<Step>& steps, const ScriptServices& services,
+                FILE* out);
+
+// The steps one at a time, for tests and new scripts.
+StepResult LogInStep(Bot& bot, const ScriptServices& services);
+StepResult CheckinStep(Bot& bot, const ScriptServices& services);
+StepResult MaterialListStep(Bot& bot, const ScriptServices& services);
+StepResult ConsoleHeroStep(Bot& bot, const ScriptServices& services);
+StepResult ConsoleExpStep(Bot& bot, const ScriptServices& services);
+
+// The ledger in one line: "player 1001001 level 2 gold 100 silver 12000 at 120 heroes 1".
+std::string LedgerLine(const Ledger& ledger);
+
+}  // namespace korvath_bots
