@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string_view>
 
 #include <time.h>
@@ -57,6 +58,7 @@ constexpr size_t kKitHeroes = 8;
 constexpr size_t kKitItems = 3;
 constexpr size_t kKitSkills = 6;
 constexpr int kKitMaterialNum = 40;
+constexpr int kKitMaterialsPerType = 2;
 constexpr size_t kKeptLines = 8;
 // The one kind of mail a mail box takes.
 constexpr int kMailType = 1;
@@ -213,7 +215,12 @@ void RequestHarness::GiveKit(Player& player) {
     AddRewards<Ornament_E>(list, "Equipment", kKitItems, 3);
     AddRewards<Helm_E>(list, "Equipment", kKitItems, 4);
     AddRewards<Skill_E>(list, "Skill", kKitSkills);
+    // Two materials of each type: every use (training, fragments, forging) has some, and
+    // the kit stays small, for each material given saves the player's whole list.
+    std::map<int, int> perType;
     for (const auto& [key, record] : SSingleton<Material_E>::Instance()->GetMap()) {
+        if (++perType[record->type] > kKitMaterialsPerType)
+            continue;
         Talvik::Data reward;
         reward["name"] = "Material";
         reward["tempid"] = key;
