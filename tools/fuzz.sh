@@ -75,9 +75,10 @@ if ! cxx=$(find_clang); then
 fi
 echo "fuzz: compiler $cxx"
 
-# The fuzz preset builds the framework and every target with libFuzzer's instrumentation,
-# AddressSanitizer and UndefinedBehaviorSanitizer, into build/fuzz/tests/fuzz/<name>. clang
-# accepts only UTF-8 execution text, so the build leaves the GBK flag out.
+# The fuzz preset builds the framework, the game and the bundled data the request fuzzer
+# plays on, and every target with libFuzzer's instrumentation, AddressSanitizer and
+# UndefinedBehaviorSanitizer, into build/fuzz/tests/fuzz/<name>. clang accepts only UTF-8
+# execution text, so the build leaves the GBK flag out.
 if [ ${#names[@]} -eq 0 ]; then
     for f in tests/fuzz/*_fuzz.cpp; do
         names+=("$(basename "$f" .cpp)")
