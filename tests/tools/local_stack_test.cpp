@@ -11,6 +11,7 @@
 #include "framework/runtime/db/s_recordset.h"
 #include "support/process_runner.h"
 #include "support/work_folder.h"
+#include "tools/bots/gm_client.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ struct StackCase {
     std::vector<std::string> lines;  // each must be in the output
     int64_t players;                 // Player rows the run leaves
     int64_t heroes;                  // HeroTable rows the run leaves
+    int64_t items;                   // EquipmentTable rows the run leaves
 };
 
 TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
@@ -52,17 +54,38 @@ TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
          {"--bots", "2"},
          0,
          {"bot 1: new player 1000001001 logged in with key 1000001",
-          "bot 2: new player 1000002001 logged in with key 1000002", "bot 1: checked in, day 1",
-          "bot 2: checked in, day 1", "bot 1: material list of category 2: 0 kinds", "bot 2: hero ",
+          "bot 2: new player 1000002001 logged in with key 1000002",
+          "bot 1: checked in, day 1",
+          "bot 2: checked in, day 1",
+          "bot 1: material list of category 2: 0 kinds",
+          "bot 2: hero ",
           "bot 2: 1000 exp from the console: level 1 -> ",
-          "bot 1: ledger: ", "bot 2: stored player 1000002001 level ", ", 0 failed",
+          "bot 1: free draw: hero ",
+          "bot 2: free draw: hero ",
+          "bot 1: line-up set: heroes ",
+          "bot 2: line-up set: heroes ",
+          ") given by GM addequipment, worn by hero ",
+          "bot 2: item ",
+          "bot 1: training of hero ",
+          "bot 2: training of hero ",
+          " pills from GM addmaterial: ",
+          "bot 1: mail ",
+          "bot 2: mail ",
+          " from GM sendmail taken: silver ",
+          "bot 1: ledger: ",
+          " heroes 2 items 1 mails 0",
+          "bot 2: stored player 1000002001 level ",
+          "] items [",
+          ", 0 failed",
           "local: 2 bots, every step and check passed"},
          2,
+         4,
          2},
         {"a zone the game database lacks fails the first login",
          {"--bots", "2", "--zone", "9"},
          1,
          {"bot 1: login FAILED: login: ", "local: 2 bots, FAILED"},
+         0,
          0,
          0},
     };
@@ -82,6 +105,14 @@ TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
             EXPECT_NE(result.output.find(line), std::string::npos) << line << "\n" << result.output;
         EXPECT_EQ(Count(run + "/Korvath.db", "select count(*) as n from Player"), row.players);
         EXPECT_EQ(Count(run + "/Korvath.db", "select count(*) as n from HeroTable"), row.heroes);
+        EXPECT_EQ(Count(run + "/Korvath.db", "select count(*) as n from EquipmentTable"),
+                  row.items);
+        // The GM key and password stay out of what the run prints.
+        for (const char* secret : {"web_key", "gm_default_psw"}) {
+            const std::string value = korvath_bots::ReadSetting(run, secret);
+            ASSERT_FALSE(value.empty()) << secret;
+            EXPECT_EQ(result.output.find(value), std::string::npos) << secret << " printed";
+        }
     }
 }
 

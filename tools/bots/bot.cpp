@@ -41,11 +41,40 @@ void ReadLogin(Talvik::Data& reply, Ledger* ledger) {
 // The heroes of a hero list: the entries that are tables with a template.
 void ReadHeroList(Talvik::Data& list, Ledger* ledger) {
     ledger->heroes.clear();
+    ledger->heroTemplates.clear();
     for (int i = 0; i < list.GetNum(); ++i) {
         Talvik::Data* entry = list.GetValue(i);
-        if (entry->IsTable() && entry->HaveKey("tempid"))
-            ledger->heroes.insert(list.GetKey(i)->ToNumber());
+        if (entry->IsTable() && entry->HaveKey("tempid")) {
+            const int64_t id = list.GetKey(i)->ToNumber();
+            ledger->heroes.insert(id);
+            ledger->heroTemplates[id] = (*entry)["tempid"].ToInt();
+        }
     }
+}
+
+// The line-up push: {"hero": [{"pos", "id", "tempid"}, ...], "herox": ...}.
+void ReadLineup(Talvik::Data& pushed, Ledger* ledger) {
+    ledger->lineup.clear();
+    if (!pushed.IsTable() || !pushed.HaveKey("hero"))
+        return;
+    Talvik::Data& heroes = pushed["hero"];
+    for (int i = 0; i < heroes.GetNum(); ++i) {
+        Talvik::Data* entry = heroes.GetValue(i);
+        if (entry->IsTable() && entry->HaveKey("id"))
+            ledger->lineup.push_back((*entry)["id"].ToNumber());
+    }
+}
+
+// The items of a list of every kind: the keys of its "list".
+void ReadItemList(Talvik::Data& reply, Ledger* ledger) {
+    if (!reply.IsTable() || IntOf(reply, "type", 0) != 0)
+        return;
+    ledger->items.clear();
+    if (!reply.HaveKey("list"))
+        return;
+    Talvik::Data& list = reply["list"];
+    for (int i = 0; i < list.GetNum(); ++i)
+        ledger->items.insert(list.GetKey(i)->ToNumber());
 }
 
 }  // namespace
@@ -127,6 +156,14 @@ void Bot::Receive(Received frame) {
         case kHeroTable:
             if (frame.protocol == 1)
                 ReadHeroList(d, &ledger_);
+            break;
+        case kBaseInfo:
+            if (frame.protocol == 3)
+                ReadLineup(d, &ledger_);
+            break;
+        case kEquipmentTable:
+            if (frame.protocol == 1)
+                ReadItemList(d, &ledger_);
             break;
         default:
             break;

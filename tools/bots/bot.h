@@ -21,12 +21,15 @@ namespace korvath_bots {
 constexpr int kLogin = 2;
 constexpr int kBaseInfo = 4;
 constexpr int kHeroTable = 5;
+constexpr int kEquipmentTable = 6;
 constexpr int kMaterial = 10;
 constexpr int kLevel = 11;
 constexpr int kGold = 12;
 constexpr int kAT = 13;
 constexpr int kMail = 15;
 constexpr int kCheckin = 16;
+constexpr int kHeroTrain = 20;
+constexpr int kGetHero = 29;
 
 // What the server confirmed to one bot, by its replies and pushes.
 struct Ledger {
@@ -37,6 +40,8 @@ struct Ledger {
     int bindgold = 0;
     int at = 0;
     std::set<int64_t> heroes;
+    std::map<int64_t, int> heroTemplates;  // hero id -> template id, from the hero list
+    std::vector<int64_t> lineup;           // hero ids by position, from the line-up push
     std::set<int64_t> items;
     std::map<int, int> stars;  // stage -> stars
     int mails = 0;             // mails waiting, as the server counts them

@@ -1,5 +1,7 @@
 #include "tools/bots/bot_script.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 namespace korvath_bots {
@@ -15,6 +17,57 @@ std::string Num(int64_t n) {
 // A failure's line: the step's words and everything the server sent since the mark.
 StepResult Failed(const Bot& bot, size_t mark, const std::string& what) {
     return StepResult::Failed(what + "; received:" + bot.Describe(mark));
+}
+
+// A GM web request for the bot's player; its failure says what came back, never the secrets.
+StepResult AskGm(const Bot& bot, const ScriptServices& services, const std::string& protocol,
+                 Data fields, size_t mark) {
+    fields["playerid"] = bot.GetLedger().playerid;
+    Data reply;
+    std::string error;
+    if (!services.gm->Request(protocol, std::move(fields), &reply, &error))
+        return Failed(bot, mark, error);
+    return StepResult::Done("");
+}
+
+// The bot's item list of every kind; the item's wearer in *wearer when it is listed.
+bool ListItems(Bot& bot, int64_t item, int64_t* wearer) {
+    Data request;
+    request["type"] = 0;
+    Data reply;
+    if (!bot.Ask(kEquipmentTable, 0, request, 1, &reply))
+        return false;
+    if (item == 0 || !reply.HaveKey("list"))
+        return true;
+    Data& list = reply["list"];
+    for (int i = 0; i < list.GetNum(); ++i) {
+        if (list.GetKey(i)->ToNumber() == item && list.GetValue(i)->IsTable())
+            *wearer = (*list.GetValue(i))["heroid"].ToNumber();
+    }
+    return true;
+}
+
+// The bot's mails: the id of the latest one not taken (0 when none); counts the ledger.
+bool ListMails(Bot& bot, int64_t* latestOpen, std::set<int64_t>* taken) {
+    Data list;
+    if (!bot.Ask(kMail, 0, Data(), 1, &list))
+        return false;
+    *latestOpen = 0;
+    int open = 0;
+    for (int i = 0; i < list.GetNum(); ++i) {
+        Data* entry = list.GetValue(i);
+        if (!entry->IsTable())
+            continue;
+        const int64_t id = list.GetKey(i)->ToNumber();
+        if ((*entry)["isoperate"].ToInt() == 0) {
+            ++open;
+            *latestOpen = std::max(*latestOpen, id);
+        } else if (taken != nullptr) {
+            taken->insert(id);
+        }
+    }
+    bot.GetLedger().mails = open;
+    return true;
 }
 
 }  // namespace
@@ -116,6 +169,195 @@ StepResult ConsoleExpStep(Bot& bot, const ScriptServices& services) {
                             Num(ledger.silver));
 }
 
+StepResult FreeDrawStep(Bot& bot, const ScriptServices& /*services*/) {
+    const size_t mark = bot.Mark();
+    const size_t before = bot.GetLedger().heroes.size();
+    Data request;
+    request["n"] = 1;
+    request["isfree"] = 1;
+    Data reply;
+    if (!bot.Ask(kGetHero, 2, request, 3, &reply))
+        return Failed(bot, mark, "free draw: no reply");
+    if (reply["code"].ToInt() != 0)
+        return Failed(bot, mark, "free draw: refused");
+    const int tempid = reply["heroid"].ToInt();
+    Data list;
+    if (!bot.Ask(kHeroTable, 0, Data(), 1, &list))
+        return Failed(bot, mark, "hero list: no reply");
+    const Ledger& ledger = bot.GetLedger();
+    int64_t drawn = 0;
+    for (const auto& [id, hero] : ledger.heroTemplates) {
+        if (hero == tempid)
+            drawn = std::max(drawn, id);
+    }
+    if (ledger.heroes.size() != before + 1 || drawn == 0)
+        return Failed(bot, mark,
+                      "hero list: " + Num(static_cast<int64_t>(ledger.heroes.size())) +
+                          " heroes after a draw of template " + Num(tempid));
+    return StepResult::Done("free draw: hero " + Num(drawn) + " (template " + Num(tempid) + "), " +
+                            Num(static_cast<int64_t>(ledger.heroes.size())) + " in the hero list");
+}
+
+StepResult LineupStep(Bot& bot, const ScriptServices& /*services*/) {
+    const size_t mark = bot.Mark();
+    // Up to three heroes of different templates (every level has three positions), in
+    // ascending id from position 1.
+    constexpr int kPositions = 3;
+    Data hero;
+    std::vector<int64_t> chosen;
+    std::set<int> templates;
+    for (const auto& [id, tempid] : bot.GetLedger().heroTemplates) {
+        if (static_cast<int>(chosen.size()) == kPositions || !templates.insert(tempid).second)
+            continue;
+        chosen.push_back(id);
+        hero[static_cast<int>(chosen.size())] = id;
+    }
+    if (chosen.empty())
+        return Failed(bot, mark, "line-up: no hero to place");
+    Data request;
+    request["hero"] = hero;
+    request["herox"] = 0;
+    // A refusal has no reply: the line-up's push is the only answer.
+    if (!bot.Ask(kBaseInfo, 2, request, 3, nullptr, 5))
+        return Failed(bot, mark, "line-up: no line-up pushed");
+    if (bot.GetLedger().lineup != chosen)
+        return Failed(bot, mark, "line-up: another line-up pushed");
+    std::string text;
+    for (int64_t id : chosen)
+        text += (text.empty() ? "" : ", ") + Num(id);
+    return StepResult::Done("line-up set: heroes " + text);
+}
+
+StepResult GmItemStep(Bot& bot, const ScriptServices& services) {
+    const size_t mark = bot.Mark();
+    if (bot.GetLedger().lineup.empty())
+        return Failed(bot, mark, "item: no line-up hero to wear it");
+    const int64_t hero = bot.GetLedger().lineup.front();
+    int64_t wearer = 0;
+    if (!ListItems(bot, 0, &wearer))
+        return Failed(bot, mark, "item list: no reply");
+    const std::set<int64_t> before = bot.GetLedger().items;
+    Data fields;
+    fields["type"] = services.itemType;
+    fields["tempid"] = services.itemTemplate;
+    StepResult gm = AskGm(bot, services, "addequipment", fields, mark);
+    if (!gm.ok)
+        return gm;
+    if (!ListItems(bot, 0, &wearer))
+        return Failed(bot, mark, "item list: no reply");
+    const std::set<int64_t>& items = bot.GetLedger().items;
+    int64_t item = 0;
+    for (int64_t id : items) {
+        if (before.count(id) == 0)
+            item = id;
+    }
+    if (items.size() != before.size() + 1 || item == 0)
+        return Failed(bot, mark, "item list: the GM's item is not listed");
+    Data request;
+    request["heroid"] = hero;
+    request["type"] = services.itemType;
+    request["id"] = item;
+    if (!bot.Send(kHeroTable, 4, request))
+        return Failed(bot, mark, "equip: the gate has no link");
+    // Equipping has no reply: the item list names its wearer.
+    if (!ListItems(bot, item, &wearer))
+        return Failed(bot, mark, "item list: no reply");
+    if (wearer != hero)
+        return Failed(bot, mark, "equip: item " + Num(item) + " is worn by " + Num(wearer));
+    return StepResult::Done("item " + Num(item) + " (kind " + Num(services.itemType) +
+                            ", template " + Num(services.itemTemplate) +
+                            ") given by GM addequipment, worn by hero " + Num(hero));
+}
+
+StepResult TrainingStep(Bot& bot, const ScriptServices& services) {
+    const size_t mark = bot.Mark();
+    if (bot.GetLedger().lineup.empty())
+        return Failed(bot, mark, "training: no line-up hero");
+    const int64_t hero = bot.GetLedger().lineup.front();
+    Data fields;
+    fields["tempid"] = services.pillMaterial;
+    fields["num"] = services.pillsPerUnit;
+    StepResult gm = AskGm(bot, services, "addmaterial", fields, mark);
+    if (!gm.ok)
+        return gm;
+    Data request;
+    request["heroid"] = hero;
+    request["num"] = 1;
+    request["isspec"] = 0;
+    Data rolled;
+    if (!bot.Ask(kHeroTrain, 0, request, 1, &rolled, 5))
+        return Failed(bot, mark, "training: no reply");
+    if (rolled["code"].ToInt() != 0 || !rolled.HaveKey("data"))
+        return Failed(bot, mark, "training: refused");
+    Data result = rolled["data"];
+    Data accept;
+    accept["heroid"] = hero;
+    accept["isagree"] = 1;
+    Data after;
+    if (!bot.Ask(kHeroTrain, 4, accept, 5, &after, 5))
+        return Failed(bot, mark, "training accepted: no reply");
+    if (after["heroid"].ToNumber() != hero)
+        return Failed(bot, mark, "training accepted: another hero answered");
+    // The pills are spent: none is left of the GM's.
+    Data count;
+    count["tempid"] = services.pillMaterial;
+    Data left;
+    if (!bot.Ask(kMaterial, 2, count, 3, &left))
+        return Failed(bot, mark, "pill count: no reply");
+    if (left["num"].ToInt() != 0)
+        return Failed(bot, mark, "training: " + Num(left["num"].ToInt()) + " pills left");
+    return StepResult::Done(
+        "training of hero " + Num(hero) + " accepted with " + Num(services.pillsPerUnit) +
+        " pills from GM addmaterial: " + Num(result["value1"].ToInt()) + " points from attribute " +
+        Num(result["type1"].ToInt()) + " to " + Num(result["type2"].ToInt()) + ", potential now " +
+        Num(after["potent"].ToInt()));
+}
+
+StepResult GmMailStep(Bot& bot, const ScriptServices& services) {
+    const size_t mark = bot.Mark();
+    Data silver;
+    silver["name"] = "Silver";
+    silver["value"] = services.mailSilver;
+    Data reward;
+    reward.Push(silver);
+    Data fields;
+    fields["title"] = "Bot reward";
+    fields["text"] = "Silver for bot " + Num(bot.Number());
+    fields["datatype"] = 2;
+    fields["ispop"] = 0;
+    fields["reward"] = reward;
+    StepResult gm = AskGm(bot, services, "sendmail", fields, mark);
+    if (!gm.ok)
+        return gm;
+    if (!bot.WaitFor(kMail, 4, nullptr))
+        return Failed(bot, mark, "mail: no new mail pushed");
+    int64_t mail = 0;
+    if (!ListMails(bot, &mail, nullptr))
+        return Failed(bot, mark, "mail list: no reply");
+    if (mail == 0)
+        return Failed(bot, mark, "mail list: the GM's mail is not listed");
+    const int silverBefore = bot.GetLedger().silver;
+    Data take;
+    take["id"] = mail;
+    if (!bot.Send(kMail, 3, take))
+        return Failed(bot, mark, "take mail: the gate has no link");
+    // Taking has no reply: the reward's silver is pushed.
+    if (!bot.WaitFor(kGold, 1, nullptr))
+        return Failed(bot, mark, "take mail: no silver pushed");
+    std::set<int64_t> taken;
+    int64_t open = 0;
+    if (!ListMails(bot, &open, &taken))
+        return Failed(bot, mark, "mail list: no reply");
+    if (taken.count(mail) == 0)
+        return Failed(bot, mark, "mail list: mail " + Num(mail) + " not taken");
+    const Ledger& ledger = bot.GetLedger();
+    if (ledger.silver != silverBefore + services.mailSilver)
+        return Failed(bot, mark, "take mail: silver " + Num(ledger.silver));
+    return StepResult::Done("mail " + Num(mail) + " from GM sendmail taken: silver " +
+                            Num(silverBefore) + " -> " + Num(ledger.silver) + ", " +
+                            Num(ledger.mails) + " mails waiting");
+}
+
 std::vector<Step> Steps() {
     return {
         {"login", LogInStep},
@@ -123,6 +365,13 @@ std::vector<Step> Steps() {
         {"material list", MaterialListStep},
         {"console hero", ConsoleHeroStep, true},
         {"console exp", ConsoleExpStep, true},
+        {"free draw", FreeDrawStep},
+        {"line-up", LineupStep},
+        // The adventure's chapter 1 stage 1 with its battle report goes here, once the
+        // adventure battles answer: the line-up is its side.
+        {"gm item", GmItemStep, false, true},
+        {"training", TrainingStep, false, true},
+        {"gm mail", GmMailStep, false, true},
     };
 }
 
@@ -131,6 +380,10 @@ bool PlayScript(BotLink& link, const std::vector<Step>& steps, const ScriptServi
     for (const Step& step : steps) {
         if (step.needsConsole && !services.console) {
             fprintf(out, "bots: step \"%s\" skipped: no server console\n", step.name.c_str());
+            continue;
+        }
+        if (step.needsGm && services.gm == nullptr) {
+            fprintf(out, "bots: step \"%s\" skipped: no GM web client\n", step.name.c_str());
             continue;
         }
         for (auto& bot : link.Bots()) {

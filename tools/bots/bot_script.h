@@ -21,6 +21,11 @@ struct ScriptServices {
     std::function<bool(const std::string& line)> console;
     GmClient* gm = nullptr;
     int heroTemplate = 1001;  // the hero the console gives (a Hero_E row of the bundled data)
+    int itemType = 1;         // the item the GM gives: a weapon (Weapon_E row 101)
+    int itemTemplate = 101;
+    int pillMaterial = 3102;  // "def_material_peiyangdan" of the bundled settings
+    int pillsPerUnit = 10;    // "def_train_peiyangdan_num" of the bundled settings
+    int mailSilver = 100;     // the silver a GM mail carries
 };
 
 // A step's outcome: its line (without the "bot N: "), or the failure and what came back.
@@ -38,10 +43,13 @@ struct Step {
     std::string name;
     StepFunction run;
     bool needsConsole = false;  // skipped (and said so once) when the bots have no console
+    bool needsGm = false;       // skipped (and said so once) when the bots have no GM client
 };
 
 // The steps of a visit, in order: log in, check in, the material list, a hero given by the
-// console and listed, exp given by the console.
+// console and listed, exp given by the console, a free hero draw, the line-up, an item
+// given by a GM request and worn, a training paid with pills given by a GM request and
+// accepted, a reward mail sent by a GM request, listed and taken.
 std::vector<Step> Steps();
 
 // Plays the steps with every bot, a step at a time for all bots; prints each bot's line
@@ -55,6 +63,11 @@ StepResult CheckinStep(Bot& bot, const ScriptServices& services);
 StepResult MaterialListStep(Bot& bot, const ScriptServices& services);
 StepResult ConsoleHeroStep(Bot& bot, const ScriptServices& services);
 StepResult ConsoleExpStep(Bot& bot, const ScriptServices& services);
+StepResult FreeDrawStep(Bot& bot, const ScriptServices& services);
+StepResult LineupStep(Bot& bot, const ScriptServices& services);
+StepResult GmItemStep(Bot& bot, const ScriptServices& services);
+StepResult TrainingStep(Bot& bot, const ScriptServices& services);
+StepResult GmMailStep(Bot& bot, const ScriptServices& services);
 
 // The ledger in one line: "player 1001001 level 2 gold 100 silver 12000 at 120 heroes 1".
 std::string LedgerLine(const Ledger& ledger);

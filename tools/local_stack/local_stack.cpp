@@ -91,6 +91,25 @@ Data Row(Talvik::SConnection& db, const std::string& sql) {
     return found.NotEnd() ? found.GetRowData() : Data();
 }
 
+// The ids of a player's rows of a table (HeroTable, EquipmentTable), ascending.
+std::vector<int64_t> Ids(Talvik::SConnection& db, const std::string& table, const std::string& id) {
+    std::vector<int64_t> ids;
+    Talvik::SRecordset found =
+        db.Exec(("select id from " + table + " where playerid=" + id + " order by id").c_str());
+    for (; found.NotEnd(); found.Next()) {
+        Data row = found.GetRowData();
+        ids.push_back(row["id"].ToNumber());
+    }
+    return ids;
+}
+
+std::string IdText(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (int64_t one : ids)
+        text += (text.empty() ? "" : ",") + std::to_string(one);
+    return text;
+}
+
 // Prints what the game database holds and checks each bot's player against its ledger;
 // false when one differs.
 bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out) {
@@ -125,32 +144,27 @@ bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out
         const std::string id = std::to_string(ledger.playerid);
         Data player =
             Row(db, "select level, gold, silver, bindgold from Player where playerid=" + id);
-        std::vector<int64_t> heroes;
-        {
-            Talvik::SRecordset found =
-                db.Exec(("select id from HeroTable where playerid=" + id + " order by id").c_str());
-            for (; found.NotEnd(); found.Next()) {
-                Data row = found.GetRowData();
-                heroes.push_back(row["id"].ToNumber());
-            }
-        }
-        std::string heroText;
-        for (int64_t hero : heroes)
-            heroText += (heroText.empty() ? "" : ",") + std::to_string(hero);
+        const std::vector<int64_t> heroes = Ids(db, "HeroTable", id);
+        const std::vector<int64_t> items = Ids(db, "EquipmentTable", id);
         if (!player.IsTable()) {
             fprintf(out, "bot %d: CHECK FAILED: no Player row %s\n", bot->Number(), id.c_str());
             ok = false;
             continue;
         }
-        fprintf(out, "bot %d: stored player %s level %lld gold %lld silver %lld heroes [%s]\n",
+        fprintf(out,
+                "bot %d: stored player %s level %lld gold %lld silver %lld heroes [%s] items "
+                "[%s]\n",
                 bot->Number(), id.c_str(), static_cast<long long>(player["level"].ToNumber()),
                 static_cast<long long>(player["gold"].ToNumber()),
-                static_cast<long long>(player["silver"].ToNumber()), heroText.c_str());
+                static_cast<long long>(player["silver"].ToNumber()), IdText(heroes).c_str(),
+                IdText(items).c_str());
         const std::vector<int64_t> confirmed(ledger.heroes.begin(), ledger.heroes.end());
+        const std::vector<int64_t> confirmedItems(ledger.items.begin(), ledger.items.end());
         if (player["level"].ToNumber() != ledger.level ||
             player["gold"].ToNumber() != ledger.gold ||
             player["silver"].ToNumber() != ledger.silver ||
-            player["bindgold"].ToNumber() != ledger.bindgold || heroes != confirmed) {
+            player["bindgold"].ToNumber() != ledger.bindgold || heroes != confirmed ||
+            items != confirmedItems) {
             fprintf(out, "bot %d: CHECK FAILED: the ledger holds %s\n", bot->Number(),
                     korvath_bots::LedgerLine(ledger).c_str());
             ok = false;
