@@ -1,6 +1,7 @@
 // korvath-bots: bot players on a gate stand-in of their own. A server whose gate
 // workbook names the port connects to it; once it has registered, the bots play the
-// script (the steps that need the server's console are skipped: korvath-local has it).
+// script (the steps that need the server's console or its GM web port are skipped:
+// korvath-local has them).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
