@@ -65,6 +65,9 @@ def_gethero3_material = 9003
 
 -- Fragment snatching: action points per attempt, the battle's scene, player ids kept per
 -- level and zone at shut-down, and the success chance (fractions).
+-- Off (0) as delivered: 1 turns it on, and then the three whole-number settings below
+-- must be there at start-up, "def_sf_at" at least 1.
+def_sf_enable = 0
 def_sf_at = 2
 def_sf_sceneid = 1
 def_sf_saveplayer_num = 5

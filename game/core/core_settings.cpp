@@ -31,6 +31,16 @@ bool ReadSetting(lua_State* state, const SettingRule& rule, int64_t* number) {
     return ok;
 }
 
+// The switch reads as the number 1; anything else, or nothing, is off.
+bool IsSwitchedOn(Talvik::LuaSys* lua, const char* name) {
+    if (lua->State() == nullptr) {
+        return false;
+    }
+    const SettingRule rule{name, SettingRule::kNumber};
+    int64_t number = 0;
+    return ReadSetting(lua->State(), rule, &number) && number == 1;
+}
+
 }  // namespace
 
 const std::vector<SettingRule>& CoreSettings() {
@@ -133,6 +143,12 @@ const std::vector<SettingRule>& CoreSettings() {
         // request), and whether a body that does not parse is shown in the log.
         {"web_key", SettingRule::kText},
         {"def_show_http_error", SettingRule::kNumber},
+        // Fragment snatching, off unless switched on: the action points of an attempt (at
+        // least 1), the battle's scene and the ids kept per level and zone at shut-down.
+        {"def_sf_enable", SettingRule::kNumber, 0, 1},
+        {"def_sf_at", SettingRule::kNumber, 1, INT32_MAX, "def_sf_enable"},
+        {"def_sf_sceneid", SettingRule::kNumber, INT32_MIN, INT32_MAX, "def_sf_enable"},
+        {"def_sf_saveplayer_num", SettingRule::kNumber, INT32_MIN, INT32_MAX, "def_sf_enable"},
     };
     return settings;
 }
@@ -141,6 +157,9 @@ bool CheckSettings(Talvik::LuaSys* lua, const std::vector<SettingRule>& settings
     bool allGood = true;
     for (const SettingRule& rule : settings) {
         int64_t number = 0;
+        if (rule.onlyWhen != nullptr && !IsSwitchedOn(lua, rule.onlyWhen)) {
+            continue;
+        }
         if (lua->State() == nullptr || !ReadSetting(lua->State(), rule, &number)) {
             Talvik::Printer()->Print("缺少设置%s(应为%s)", rule.name,
                                      rule.kind == SettingRule::kText ? "文本" : "数字");

@@ -17,6 +17,8 @@ struct SettingRule {
     // Inclusive bounds of a number; ignored for a text.
     int64_t min = INT64_MIN;
     int64_t max = INT64_MAX;
+    // When set, the rule holds only while that setting is 1 (a feature's switch).
+    const char* onlyWhen = nullptr;
 };
 
 // The settings of the core: peers, the game database, the back office, the preload, the

@@ -34,6 +34,7 @@
 #include "game/services/http_manager.h"
 #include "game/services/notice_manager.h"
 #include "game/services/paomadeng_manager.h"
+#include "game/services/snatch_fragment.h"
 
 // Each list keeps the registration order of its registry; loops run in ascending number
 // order whatever the order here. The modules, managers and the login add themselves here
@@ -70,6 +71,10 @@ void GameLogicLists::RegisterManagers(MLogicManager& registry) const {
     registry.Register<ConfigManager>();
     registry.Register<PaomadengManager>();
     registry.Register<NoticeManager>();
+    // Off as delivered: without it fid 30 is dropped and the table left alone.
+    if (SnatchFragment::SnatchingEnabled()) {
+        registry.Register<SnatchFragment>();
+    }
 }
 
 void GameLogicLists::RegisterSocketLogics(SLogicManager& registry) const {

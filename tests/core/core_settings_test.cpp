@@ -83,6 +83,7 @@ def_gethero3_material = 9003
 web_key = "key-korvath"
 def_show_http_error = 1
 def_research_material = 8001
+def_sf_enable = 0
 )";
 
 class CoreSettingsTest : public ::testing::Test {
@@ -155,7 +156,12 @@ TEST_F(CoreSettingsTest, EveryMissingSettingIsNamedNotOnlyTheFirst) {
     Run("dbserver_ip = \"127.0.0.1\"\n");
     korvath_test::OutputCapture capture;
     EXPECT_FALSE(CheckSettings(&lua_, CoreSettings()));
-    EXPECT_EQ(capture.ConsoleLines().size(), CoreSettings().size() - 1);
+    // A feature's settings are named only when its switch is on, and here it is not.
+    size_t checked = 0;
+    for (const SettingRule& rule : CoreSettings()) {
+        checked += rule.onlyWhen == nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(capture.ConsoleLines().size(), checked - 1);
 }
 
 TEST_F(CoreSettingsTest, ANegativePreloadCountPasses) {
