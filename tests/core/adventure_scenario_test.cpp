@@ -107,7 +107,12 @@ TEST_F(AdventureScenarioTest, ASweepAndAnotherPlayersProfileThroughTheServer) {
     const std::string chapter = Text(Chapter(1, 1));
     EXPECT_EQ(chapter, R"({["chapter"]=1,["cur_chapter"]=1,["cur_stage"]=2,)"
                        R"(["stage"]={[1]={["star"]=2,["battlenum"]=2}}})");
-    Data row = GameDbRow("select at,stage from Player where playerid=44005");
+    // The statements reach the logic database a moment after the answers.
+    Data row;
+    EXPECT_TRUE(Eventually([&] {
+        row = GameDbRow("select at,stage from Player where playerid=44005");
+        return row["stage"].ToString() == R"({[1]={[1]="2,2"}})";
+    }));
     EXPECT_EQ(row["at"].ToNumber(), 108);
     EXPECT_EQ(row["stage"].ToString(), R"({[1]={[1]="2,2"}})");
 
@@ -150,9 +155,14 @@ TEST_F(AdventureScenarioTest, ANewPlayerWinsTheFirstStagesAndTakesTheFirstBox) {
     EXPECT_EQ(RepliesTo(1, 13, 0).back()["at"].ToInt(), 108);
 
     // Every reward of both battles reached the stored row: silver and materials.
-    Data row = GameDbRow(
-        "select at,silver,material,stage,box,adventuretime from Player "
-        "where playerid=46005");
+    // The statements reach the logic database a moment after the answers: the stage is
+    // saved last.
+    Data row;
+    EXPECT_TRUE(Eventually([&] {
+        row = GameDbRow(
+            "select at,silver,material,stage,box,adventuretime from Player where playerid=46005");
+        return row["stage"].ToString() == R"({[1]={[1]="3,1",[2]="3,1"}})";
+    }));
     EXPECT_EQ(row["at"].ToNumber(), 108);
     EXPECT_EQ(row["stage"].ToString(), R"({[1]={[1]="3,1",[2]="3,1"}})");
     EXPECT_EQ(row["box"].ToString(), "{[1]={[1]=1}}");
