@@ -3,14 +3,20 @@
 // what the server sends on the SQLite game database, and a restart loads it again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
 #include "server_fixture.h"
 
 namespace {
 
+using korvath_peers::GateFrame;
 using korvath_test::Eventually;
 using korvath_test::Text;
 using Talvik::Data;
@@ -34,6 +40,30 @@ class AdventureScenarioTest : public korvath_test::ServerFixture {
         Data request;
         request["chapter"] = chapter;
         return Ask(client, kAdventure, 2, request, 3);
+    }
+    // The fid and kind of every reply and push to the client, in order.
+    std::vector<std::pair<int, int>> Sent(unsigned client) {
+        std::vector<std::pair<int, int>> out;
+        for (GateFrame& frame : gate_.Frames()) {
+            if (frame.id == 2 && frame.data["id"].ToUInt() == client)
+                out.emplace_back(frame.data["fid"].ToInt(), frame.data["protocol"].ToInt());
+        }
+        return out;
+    }
+    // Fights the stage and waits for the answer; the report must come before it.
+    Data Fight(unsigned client, int chapter, int stage) {
+        const size_t before = Sent(client).size();
+        Data request;
+        request["chapter"] = chapter;
+        request["stage"] = stage;
+        Data answer = Ask(client, kAdventure, 9, request, 10);
+        std::vector<std::pair<int, int>> sent = Sent(client);
+        sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+        const auto report = std::find(sent.begin(), sent.end(), std::make_pair(kBaseInfo, 1));
+        const auto answered = std::find(sent.begin(), sent.end(), std::make_pair(kAdventure, 10));
+        EXPECT_TRUE(report < answered) << "the report comes first";
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), std::make_pair(kBaseInfo, 1)), 1);
+        return answer;
     }
     void LogInAs44(unsigned client) {
         Data reply;
@@ -77,13 +107,108 @@ TEST_F(AdventureScenarioTest, ASweepAndAnotherPlayersProfileThroughTheServer) {
     const std::string chapter = Text(Chapter(1, 1));
     EXPECT_EQ(chapter, R"({["chapter"]=1,["cur_chapter"]=1,["cur_stage"]=2,)"
                        R"(["stage"]={[1]={["star"]=2,["battlenum"]=2}}})");
-    Data row = GameDbRow("select at,stage from Player where playerid=44005");
+    // The statements reach the logic database a moment after the answers.
+    Data row;
+    EXPECT_TRUE(Eventually([&] {
+        row = GameDbRow("select at,stage from Player where playerid=44005");
+        return row["stage"].ToString() == R"({[1]={[1]="2,2"}})";
+    }));
     EXPECT_EQ(row["at"].ToNumber(), 108);
     EXPECT_EQ(row["stage"].ToString(), R"({[1]={[1]="2,2"}})");
 
     RestartServer();
     LogInAs44(2);
     EXPECT_EQ(Text(Chapter(2, 1)), chapter);
+}
+
+TEST_F(AdventureScenarioTest, ANewPlayerWinsTheFirstStagesAndTakesTheFirstBox) {
+    // Player 46005 is new to the campaign, with three strong heroes in its line-up.
+    ExecOnGameDb(
+        "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,at,hero) "
+        "values(46005,46,5,5,1,120,'{[1]=1,[2]=2,[3]=3}')");
+    for (int id = 1; id <= 3; ++id) {
+        ExecOnGameDb(
+            "insert into HeroTable(playerid,id,tempid,level,rank,hp,attack,defend,hit) "
+            "values(46005," +
+            std::to_string(id) + ",1004,1,2,1000000,1000000,100000,100000)");
+    }
+    StartServer();
+    Data reply;
+    ASSERT_TRUE(LogIn(1, "46", kZone, &reply)) << server_->Output();
+    ASSERT_EQ(reply["info"]["playerid"].ToNumber(), 46005);
+    EXPECT_EQ(Text(Ask(1, kAdventure, 0, Data(), 1)), R"({["cur_chapter"]=1,["cur_stage"]=1})");
+
+    Data first = Fight(1, 1, 1);
+    EXPECT_EQ(first["code"].ToInt(), 0) << Text(first);
+    EXPECT_EQ(first["star"].ToInt(), 3) << Text(first);
+    ASSERT_TRUE(first["reward"].IsTable()) << Text(first);
+    std::vector<Data> points = RepliesTo(1, 13, 0);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.back()["at"].ToInt(), 114);
+    const std::string firstStage =
+        R"(update Player set stage='{[1]={[1]="3,1"}}' where playerid=46005)";
+    EXPECT_TRUE(Eventually([&] { return !StatementsHolding(firstStage).empty(); }));
+
+    Data second = Fight(1, 1, 2);
+    EXPECT_EQ(second["code"].ToInt(), 0) << Text(second);
+    EXPECT_EQ(second["star"].ToInt(), 3) << Text(second);
+    EXPECT_EQ(RepliesTo(1, 13, 0).back()["at"].ToInt(), 108);
+
+    // Every reward of both battles reached the stored row: silver and materials.
+    // The statements reach the logic database a moment after the answers: the stage is
+    // saved last.
+    Data row;
+    EXPECT_TRUE(Eventually([&] {
+        row = GameDbRow(
+            "select at,silver,material,stage,box,adventuretime from Player where playerid=46005");
+        return row["stage"].ToString() == R"({[1]={[1]="3,1",[2]="3,1"}})";
+    }));
+    EXPECT_EQ(row["at"].ToNumber(), 108);
+    EXPECT_EQ(row["stage"].ToString(), R"({[1]={[1]="3,1",[2]="3,1"}})");
+    EXPECT_EQ(row["box"].ToString(), "{[1]={[1]=1}}");
+    EXPECT_NE(row["adventuretime"].ToNumber(), 0);
+    EXPECT_EQ(StatementsHolding("update Player set adventuretime=").size(), 1u)
+        << "saved at the first battle only";
+    Data material;
+    Talvik::SSerialize::FromString(material, row["material"].ToString().c_str());
+    int64_t silver = 0;
+    for (Data* battle : {&first, &second}) {
+        Data rewards = (*battle)["reward"];
+        for (int i = 0; i < rewards.GetNum(); ++i) {
+            Data entry = *rewards.GetValue(i);
+            SCOPED_TRACE(Text(entry));
+            const std::string name = entry["name"].ToString();
+            if (name == "Silver")
+                silver += entry["value"].ToNumber();
+            if (name == "Material") {
+                ASSERT_TRUE(material.HaveKey(entry["tempid"].ToInt()));
+                EXPECT_GE(material[entry["tempid"].ToInt()].ToInt(), entry["num"].ToInt());
+            }
+        }
+    }
+    EXPECT_EQ(silver, 800) << "200 and 600 silver";
+    EXPECT_GE(row["silver"].ToNumber(), silver);
+    EXPECT_EQ(RepliesTo(1, 12, 1).empty(), false) << "the silver pushed";
+
+    // Six stars open the box of four.
+    Data boxes;
+    boxes["chapter"] = 1;
+    EXPECT_EQ(Text(Ask(1, kAdventure, 4, boxes, 5)), R"({["chapter"]=1,["box"]={[1]=1}})");
+    Data box;
+    box["chapter"] = 1;
+    box["id"] = 1;
+    EXPECT_EQ(Text(Ask(1, kAdventure, 6, box, 7)), R"({["chapter"]=1,["id"]=1,["code"]=0})");
+    EXPECT_EQ(Text(Ask(1, kAdventure, 4, boxes, 5)), R"({["chapter"]=1})");
+
+    const std::string adventure = Text(Ask(1, kAdventure, 0, Data(), 1));
+    EXPECT_EQ(adventure, R"({["cur_chapter"]=1,["cur_stage"]=3,["star"]={[1]=6}})");
+    const std::string chapter = Text(Chapter(1, 1));
+    const std::string boxList = Text(Ask(1, kAdventure, 4, boxes, 5));
+    RestartServer();
+    ASSERT_TRUE(LogIn(2, "46", kZone, &reply)) << server_->Output();
+    EXPECT_EQ(Text(Ask(2, kAdventure, 0, Data(), 1)), adventure);
+    EXPECT_EQ(Text(Chapter(2, 1)), chapter);
+    EXPECT_EQ(Text(Ask(2, kAdventure, 4, boxes, 5)), boxList);
 }
 
 }  // namespace

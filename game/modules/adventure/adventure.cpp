@@ -12,6 +12,8 @@
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "framework/runtime/loaders/xml.h"
+#include "game/battle/battle.h"
+#include "game/battle/virtual_player_manager.h"
 #include "game/config/adventure_xml.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
@@ -32,6 +34,13 @@ DBInterface* Db() {
 const Adventure_xml* Stages() {
     return Talvik::SSingleton<Adventure_xml>::Instance();
 }
+
+VirtualPlayerManager* Opponents() {
+    return Talvik::SSingleton<VirtualPlayerManager>::Instance();
+}
+
+// The battle's scene type for an adventure stage; its scene data names the stage.
+constexpr int kSceneType = 2;
 
 // A setting read at every use; a negative one (a reload can bring anything) costs
 // nothing rather than paying the player.
@@ -260,21 +269,26 @@ void Adventure::StartAdventureTime() {
 }
 
 bool Adventure::CanFightStage(int chapter, int stage) const {
-    if (Stages()->GetBattleScene(chapter, stage) == nullptr)
+    tinyxml2::XMLElement* scene = Stages()->GetBattleScene(chapter, stage);
+    if (scene == nullptr)
         return false;
-    // TODO(battle): Battle::CanStart and Battle::Start: the opponent of
-    // VirtualPlayerManager::GetAdventurePlayer (chapter, stage) must exist and
-    // Battle::CanStart must accept the scene. Until then no stage is fought.
-    return false;
+    // The engine's own checks, so that a stage it would refuse is refused before any
+    // count is made or any point taken.
+    return Battle::CanStart(GetPlayer(), Opponents()->GetAdventurePlayer(chapter, stage), scene);
 }
 
-Adventure::FightResult Adventure::FightStage(int /*chapter*/, int /*stage*/,
-                                             Talvik::Data* /*report*/) {
-    // TODO(battle): Battle::CanStart and Battle::Start: a new Battle, Battle::Start with
-    // the report, the player, VirtualPlayerManager::GetAdventurePlayer (chapter, stage),
-    // the stage's scene, scene type 2 and {"chapter", "stage"}; the result is the rule's
-    // wingroupid and round; the battle is freed. Not reached while CanFightStage refuses.
-    return {};
+Adventure::FightResult Adventure::FightStage(int chapter, int stage, Talvik::Data* report) {
+    Talvik::Data scenedata;
+    scenedata["chapter"] = chapter;
+    scenedata["stage"] = stage;
+    Battle battle;
+    FightResult result;
+    if (!battle.Start(*report, GetPlayer(), Opponents()->GetAdventurePlayer(chapter, stage),
+                      Stages()->GetBattleScene(chapter, stage), kSceneType, scenedata))
+        return result;
+    result.wingroupid = battle.rule()->wingroupid;
+    result.round = battle.rule()->round;
+    return result;
 }
 
 void Adventure::C_QZ_GET_ADVENTURE(Talvik::Data& d) {

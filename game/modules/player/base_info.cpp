@@ -358,9 +358,26 @@ void BaseInfo::C_QZ_GET_PLAYER_INFO(Talvik::Data& d) {
         return;
     }
     const int64_t playerid = d["playerid"].ToNumber();
-    // TODO(battle): VirtualPlayerManager::GetPlayer: a computer opponent's id is answered
-    // at once with the request Data, its "name", "dex", "level", "hero" (position to
-    // {"tempid", "level"}) and "herox". Until then every id is looked up as a player.
+    // A computer opponent is answered at once; its ids are not players' ids.
+    if (const VirtualPlayer* robot =
+            Talvik::SSingleton<VirtualPlayerManager>::Instance()->GetPlayer(playerid)) {
+        d["name"] = robot->name;
+        d["dex"] = robot->dex;
+        d["level"] = robot->level;
+        Talvik::Data lineup;
+        lineup.SetType(Talvik::DATA_TABLE);
+        for (const auto& [pos, hero] : robot->GetHeroes()) {
+            lineup[pos]["tempid"] = hero->tempid;
+            lineup[pos]["level"] = hero->level;
+        }
+        d["hero"] = lineup;
+        if (const VirtualHero* spare = robot->GetHerox()) {
+            d["herox"]["tempid"] = spare->tempid;
+            d["herox"]["level"] = spare->level;
+        }
+        SendToClient(kGetPlayerInfoReply, d);
+        return;
+    }
     Talvik::SSingleton<LoadManager>::Instance()->Load<BaseInfo>(
         playerid, this, &BaseInfo::C_QZ_GET_PLAYER_INFO_Load);
 }
