@@ -15,10 +15,8 @@
 #include "game/modules/adventure/adventure.h"
 #include "game/modules/player/gold.h"
 #include "modules/adventure/adventure_fixture.h"
-#include "peers/peer_fixture.h"
+#include "modules/player/reload_database.h"
 #include "support/player_log.h"
-#include "support/work_folder.h"
-#include "tools/peers/logic_db_stand_in.h"
 
 namespace {
 
@@ -28,41 +26,19 @@ class AdventureReloadTest : public korvath_test::AdventureTest {
   protected:
     void SetUp() override {
         AdventureTest::SetUp();
-        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
-        const int port = korvath_test::FreePort();
-        ASSERT_TRUE(peer_.Start(port));
-        link_ = korvath_test::PeerSocket::Connect(port);
-        ASSERT_TRUE(link_.Valid());
         // A player who has won chapter 1 stage 1 with two stars.
-        Data first;
-        first["sql"] =
+        ASSERT_NO_FATAL_FAILURE(database_.Start(
             "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
-            "bindgold,at,stage) values(42301,42,301,301,0,100,0,0,33,'{[1]={[1]=\"2,0\"}}')";
-        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
-        ASSERT_TRUE(peer_.WaitStatements(1));
+            "bindgold,at,stage) values(42301,42,301,301,0,100,0,0,33,'{[1]={[1]=\"2,0\"}}')"));
     }
 
     std::unique_ptr<Player> LoadPlayer() {
-        auto player = std::make_unique<Player>(42301);
-        Data reply = peer_.LoadReply(42301);
-        player->DBRead(reply);
-        EXPECT_FALSE(player->LoadFailed());
+        std::unique_ptr<Player> player = database_.LoadPlayer();
         player->SetSocketID(0x01000001u);
         return player;
     }
 
-    // Sends every message the game made since the last call to the stand-in, in order, and
-    // waits until each ran; none may fail.
-    void RunAll() {
-        const auto entries = Db()->Backlog().TakeAll();
-        const size_t before = peer_.StatementCount();
-        for (const StatementBacklog::Entry& entry : entries) {
-            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
-                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
-        }
-        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
-        EXPECT_EQ(peer_.Failures(), 0u);
-    }
+    void RunAll() { database_.RunAll(); }
 
     // The answers to the adventure, chapter 1 and its box list, in order.
     static std::vector<std::string> Shown(Player& player) {
@@ -73,9 +49,7 @@ class AdventureReloadTest : public korvath_test::AdventureTest {
         return log.Take();
     }
 
-    korvath_test::WorkFolder folder_;
-    korvath_peers::LogicDbStandIn peer_;
-    korvath_test::PeerSocket link_;
+    korvath_test::ReloadDatabase database_;
 };
 
 TEST_F(AdventureReloadTest, SweepsStarsBoxesAndResetsLoadAgainAsTheyAreInMemory) {

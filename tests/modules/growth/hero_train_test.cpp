@@ -24,10 +24,9 @@
 #include "game/modules/player/hero_table.h"
 #include "game/modules/player/material.h"
 #include "modules/player/hero_fixture.h"
-#include "peers/peer_fixture.h"
+#include "modules/player/reload_database.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
-#include "tools/peers/logic_db_stand_in.h"
 
 namespace {
 
@@ -580,42 +579,15 @@ class HeroTrainReloadTest : public HeroTrainTest {
   protected:
     void SetUp() override {
         HeroTrainTest::SetUp();
-        peer_.SetDatabase(korvath_test::FreshDatabase(folder_, "Korvath.db"));
-        const int port = korvath_test::FreePort();
-        ASSERT_TRUE(peer_.Start(port));
-        link_ = korvath_test::PeerSocket::Connect(port);
-        ASSERT_TRUE(link_.Valid());
-        Data first;
-        first["sql"] =
+        ASSERT_NO_FATAL_FAILURE(database_.Start(
             "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
-            "bindgold,at) values(42301,42,301,301,0,20,0,0,0)";
-        ASSERT_TRUE(link_.WriteAll(korvath_test::DataFrame(DBInterface::QZ_DB_SQL, first)));
-        ASSERT_TRUE(peer_.WaitStatements(1));
+            "bindgold,at) values(42301,42,301,301,0,20,0,0,0)"));
     }
 
-    std::unique_ptr<Player> LoadPlayer() {
-        auto player = std::make_unique<Player>(42301);
-        Data reply = peer_.LoadReply(42301);
-        player->DBRead(reply);
-        EXPECT_FALSE(player->LoadFailed());
-        return player;
-    }
+    std::unique_ptr<Player> LoadPlayer() { return database_.LoadPlayer(); }
+    void RunAll() { database_.RunAll(); }
 
-    // Runs every statement made since the last call on the stand-in, in order.
-    void RunAll() {
-        const auto entries = Db()->Backlog().TakeAll();
-        const size_t before = peer_.StatementCount();
-        for (const StatementBacklog::Entry& entry : entries) {
-            ASSERT_TRUE(link_.WriteAll(korvath_test::Frame(
-                entry.id, std::string(entry.payload.begin(), entry.payload.end()))));
-        }
-        ASSERT_TRUE(peer_.WaitStatements(before + entries.size()));
-        EXPECT_EQ(peer_.Failures(), 0u);
-    }
-
-    korvath_test::WorkFolder folder_;
-    korvath_peers::LogicDbStandIn peer_;
-    korvath_test::PeerSocket link_;
+    korvath_test::ReloadDatabase database_;
 };
 
 TEST_F(HeroTrainReloadTest, AnAcceptedSpecialTrainingLoadsAgainAsInMemory) {

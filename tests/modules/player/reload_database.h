@@ -21,17 +21,20 @@ namespace korvath_test {
 
 class ReloadDatabase {
   public:
-    // Starts the stand-in on a free port, connects and stores the first login's row.
-    void Start() {
+    // The first login's row of player 42301, as most reload tests start from it.
+    static constexpr const char* kFirstLogin =
+        "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
+        "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
+
+    // Starts the stand-in on a free port, connects and stores the player's first row.
+    void Start(const char* firstRow = kFirstLogin) {
         peer_.SetDatabase(FreshDatabase(folder_, "Korvath.db"));
         const int port = FreePort();
         ASSERT_TRUE(peer_.Start(port));
         link_ = PeerSocket::Connect(port);
         ASSERT_TRUE(link_.Valid());
         Talvik::Data first;
-        first["sql"] =
-            "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,gold,silver,"
-            "bindgold,at) values(42301,42,301,301,0,7,8000,9,33)";
+        first["sql"] = firstRow;
         ASSERT_TRUE(link_.WriteAll(DataFrame(DBInterface::QZ_DB_SQL, first)));
         ASSERT_TRUE(peer_.WaitStatements(1));
     }
