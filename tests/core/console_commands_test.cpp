@@ -14,6 +14,7 @@
 #include "framework/runtime/loaders/excel_manager.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "framework/runtime/loaders/xml_manager.h"
+#include "game/battle/virtual_player_manager.h"
 #include "game/config/excel_tables.h"
 #include "game/config/game_gate_e.h"
 #include "game/config/hero_e.h"
@@ -318,6 +319,8 @@ TEST(ConsoleReloadTest, ASourceThatFailsKeepsItsTablesAndTheOthersReload) {
     EXPECT_NE(heroes->GetMap().begin()->second.get(), firstHero);
 
     folder.Write("Lua_Private/zzz_reload.lua", "def_at_max = 1\n");
+    VirtualPlayerManager* opponents = SSingleton<VirtualPlayerManager>::Instance();
+    opponents->Clear();
     {
         korvath_test::OutputCapture capture;
         listener.CmdReload(none);
@@ -325,6 +328,10 @@ TEST(ConsoleReloadTest, ASourceThatFailsKeepsItsTablesAndTheOthersReload) {
     }
     EXPECT_EQ(lua->GetGlobal("def_at_max").ToInt(), 1);
     EXPECT_EQ(lua->GetGlobal("def_active_gold").ToInt(), 100);
+    // The computer opponents are built again from the reloaded tables.
+    EXPECT_NE(opponents->GetPlayer(1), nullptr);
+    EXPECT_NE(opponents->GetAdventurePlayer(1, 1), nullptr);
+    opponents->Clear();
 }
 
 }  // namespace

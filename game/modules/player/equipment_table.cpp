@@ -54,6 +54,11 @@ int EquipmentTable::Add(int type, int tempid) {
         Talvik::Printer()->Print("EquipmentTable::Add 未在装备模板找到此装备,%d,%d", type, tempid);
         return 0;
     }
+    // A stored row can hold any id: past the last int there is no next one.
+    if (!equipment_.empty() && equipment_.rbegin()->first == INT_MAX) {
+        Talvik::Printer()->Print("EquipmentTable::Add 装备id已用尽,%d,%d", type, tempid);
+        return 0;
+    }
     const int id = equipment_.empty() ? 1 : equipment_.rbegin()->first + 1;
     auto item = std::make_unique<HeroEquipment>(this);
     HeroEquipment* added = item.get();

@@ -138,6 +138,13 @@ TEST_F(EquipmentTableTest, AddNumbersItemsAndRefusesUnknownTemplates) {
         {"a template its kind lacks", {}, 1, 999, 0, {refused + "1,999"}, {}},
         {"another kind's template", {}, 2, 101, 0, {refused + "2,101"}, {}},
         {"a kind whose table is empty", {}, 3, 101, 0, {refused + "3,101"}, {}},
+        {"no id after the last int",
+         {Row(INT_MAX, 1, 101, 1, 2)},
+         1,
+         101,
+         0,
+         {"EquipmentTable::Add 装备id已用尽,1,101"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
