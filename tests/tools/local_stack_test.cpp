@@ -46,6 +46,7 @@ struct StackCase {
     int64_t players;                 // Player rows the run leaves
     int64_t heroes;                  // HeroTable rows the run leaves
     int64_t items;                   // EquipmentTable rows the run leaves
+    int64_t fought;                  // Player rows with the campaign's first stage fought once
 };
 
 TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
@@ -64,6 +65,9 @@ TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
           "bot 2: free draw: hero ",
           "bot 1: line-up set: heroes ",
           "bot 2: line-up set: heroes ",
+          "bot 1: adventure 1-1 ",
+          "bot 2: adventure 1-1 ",
+          ", action points ",
           ") given by GM addequipment, worn by hero ",
           "bot 2: item ",
           "bot 1: training of hero ",
@@ -73,18 +77,22 @@ TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
           "bot 2: mail ",
           " from GM sendmail taken: silver ",
           "bot 1: ledger: ",
-          " heroes 2 items 1 mails 0",
+          " heroes 2 items 1 mails 0 stars ",
           "bot 2: stored player 1000002001 level ",
           "] items [",
+          "] stages [1-1 stars ",
+          " battles 1]",
           ", 0 failed",
           "local: 2 bots, every step and check passed"},
          2,
          4,
+         2,
          2},
         {"a zone the game database lacks fails the first login",
          {"--bots", "2", "--zone", "9"},
          1,
          {"bot 1: login FAILED: login: ", "local: 2 bots, FAILED"},
+         0,
          0,
          0,
          0},
@@ -107,6 +115,10 @@ TEST(LocalStackTest, TheBotsPlayAndTheGameDatabaseMatchesTheirLedgers) {
         EXPECT_EQ(Count(run + "/Korvath.db", "select count(*) as n from HeroTable"), row.heroes);
         EXPECT_EQ(Count(run + "/Korvath.db", "select count(*) as n from EquipmentTable"),
                   row.items);
+        // Won or lost, the battle is counted in the stored stage.
+        EXPECT_EQ(Count(run + "/Korvath.db",
+                        "select count(*) as n from Player where stage like '{[1]={[1]=\"%,1\"}}'"),
+                  row.fought);
         // The GM key and password stay out of what the run prints.
         for (const char* secret : {"web_key", "gm_default_psw"}) {
             const std::string value = korvath_bots::ReadSetting(run, secret);

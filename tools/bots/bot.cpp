@@ -31,6 +31,7 @@ void ReadLogin(Talvik::Data& reply, Ledger* ledger) {
     ledger->playerid = info["playerid"].ToNumber();
     Talvik::Data& function = info["function"];
     ledger->level = IntOf(function[kLevel], "level", ledger->level);
+    ledger->exp = IntOf(function[kLevel], "exp", ledger->exp);
     ledger->gold = IntOf(function[kGold], "gold", ledger->gold);
     ledger->silver = IntOf(function[kGold], "silver", ledger->silver);
     ledger->bindgold = IntOf(function[kGold], "bindgold", ledger->bindgold);
@@ -75,6 +76,28 @@ void ReadItemList(Talvik::Data& reply, Ledger* ledger) {
     Talvik::Data& list = reply["list"];
     for (int i = 0; i < list.GetNum(); ++i)
         ledger->items.insert(list.GetKey(i)->ToNumber());
+}
+
+// A chapter's list: {"chapter", ..., "stage": {[stage] = {"star", "battlenum"}}}.
+void ReadChapter(Talvik::Data& reply, Ledger* ledger) {
+    if (!reply.IsTable() || !reply.HaveKey("chapter"))
+        return;
+    const int chapter = reply["chapter"].ToInt();
+    std::map<int, StageRecord> stages;
+    if (reply.HaveKey("stage")) {
+        Talvik::Data& list = reply["stage"];
+        for (int i = 0; i < list.GetNum(); ++i) {
+            Talvik::Data* entry = list.GetValue(i);
+            if (!entry->IsTable())
+                continue;
+            stages[list.GetKey(i)->ToInt()] = {IntOf(*entry, "star", 0),
+                                               IntOf(*entry, "battlenum", 0)};
+        }
+    }
+    if (stages.empty())
+        ledger->stages.erase(chapter);
+    else
+        ledger->stages[chapter] = std::move(stages);
 }
 
 }  // namespace
@@ -147,8 +170,10 @@ void Bot::Receive(Received frame) {
                 ledger_.bindgold = IntOf(d, "bindgold", ledger_.bindgold);
             break;
         case kLevel:
-            if (frame.protocol == 0)
+            if (frame.protocol == 0) {
                 ledger_.level = IntOf(d, "level", ledger_.level);
+                ledger_.exp = IntOf(d, "exp", ledger_.exp);
+            }
             break;
         case kAT:
             ledger_.at = IntOf(d, "at", ledger_.at);
@@ -160,6 +185,15 @@ void Bot::Receive(Received frame) {
         case kBaseInfo:
             if (frame.protocol == 3)
                 ReadLineup(d, &ledger_);
+            break;
+        case kMaterial:
+            // One template's count.
+            if (frame.protocol == 3 && d.IsTable() && d.HaveKey("tempid") && d.HaveKey("num"))
+                ledger_.materials[d["tempid"].ToInt()] = d["num"].ToInt();
+            break;
+        case kAdventure:
+            if (frame.protocol == 3)
+                ReadChapter(d, &ledger_);
             break;
         case kEquipmentTable:
             if (frame.protocol == 1)

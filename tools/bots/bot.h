@@ -29,12 +29,22 @@ constexpr int kAT = 13;
 constexpr int kMail = 15;
 constexpr int kCheckin = 16;
 constexpr int kHeroTrain = 20;
+constexpr int kAdventure = 28;
 constexpr int kGetHero = 29;
+
+// A campaign stage as a chapter's list gives it.
+struct StageRecord {
+    int star = 0;
+    int battlenum = 0;  // battles fought today
+
+    bool operator==(const StageRecord&) const = default;
+};
 
 // What the server confirmed to one bot, by its replies and pushes.
 struct Ledger {
     int64_t playerid = 0;
     int level = 0;
+    int exp = 0;
     int gold = 0;
     int silver = 0;
     int bindgold = 0;
@@ -43,8 +53,11 @@ struct Ledger {
     std::map<int64_t, int> heroTemplates;  // hero id -> template id, from the hero list
     std::vector<int64_t> lineup;           // hero ids by position, from the line-up push
     std::set<int64_t> items;
-    std::map<int, int> stars;  // stage -> stars
-    int mails = 0;             // mails waiting, as the server counts them
+    std::map<int, int> materials;  // template -> count, as the server last counted it
+    // Chapter -> stage -> its record, from the chapters' lists; a chapter listed without
+    // a stage fought is absent.
+    std::map<int, std::map<int, StageRecord>> stages;
+    int mails = 0;  // mails waiting, as the server counts them
 };
 
 // One frame the server sent to a client: its module, kind and data.

@@ -1,8 +1,12 @@
 #include "tools/bots/bot_script.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
 #include <utility>
+
+#include "tools/bots/battle_report.h"
 
 namespace korvath_bots {
 
@@ -70,13 +74,75 @@ bool ListMails(Bot& bot, int64_t* latestOpen, std::set<int64_t>* taken) {
     return true;
 }
 
+// The chapter's list, read into the ledger by the bot.
+bool ListChapter(Bot& bot, int chapter) {
+    Data request;
+    request["chapter"] = chapter;
+    return bot.Ask(kAdventure, 2, request, 3, nullptr);
+}
+
+StageRecord StageOf(const Ledger& ledger, int chapter, int stage) {
+    const auto in = ledger.stages.find(chapter);
+    if (in == ledger.stages.end())
+        return {};
+    const auto it = in->second.find(stage);
+    return it == in->second.end() ? StageRecord{} : it->second;
+}
+
+int TotalStars(const Ledger& ledger) {
+    int total = 0;
+    for (const auto& [chapter, stages] : ledger.stages) {
+        for (const auto& [stage, record] : stages)
+            total += record.star;
+    }
+    return total;
+}
+
+// What a battle's reward list gives, summed by kind.
+struct RewardSums {
+    int64_t exp = 0;
+    int64_t silver = 0;
+    int64_t gold = 0;
+    int heroes = 0;
+    int items = 0;
+    std::map<int, int> materials;  // template -> count given
+};
+
+RewardSums SumReward(Data& list) {
+    RewardSums sums;
+    for (int i = 0; i < list.GetNum(); ++i) {
+        Data* entry = list.GetValue(i);
+        if (!entry->IsTable() || !entry->HaveKey("name"))
+            continue;
+        const std::string name = (*entry)["name"].ToString();
+        if (name == "Exp")
+            sums.exp += (*entry)["value"].ToNumber();
+        else if (name == "Silver")
+            sums.silver += (*entry)["value"].ToNumber();
+        else if (name == "Gold")
+            sums.gold += (*entry)["value"].ToNumber();
+        else if (name == "Hero")
+            ++sums.heroes;
+        else if (name == "Equipment")
+            ++sums.items;
+        else if (name == "Material")
+            sums.materials[(*entry)["tempid"].ToInt()] += (*entry)["num"].ToInt();
+    }
+    return sums;
+}
+
+const char* OutcomeWord(const BattleOutcome& outcome) {
+    return outcome.wingroupid == 1 ? "won" : (outcome.wingroupid == 0 ? "drawn" : "lost");
+}
+
 }  // namespace
 
 std::string LedgerLine(const Ledger& ledger) {
-    return "player " + Num(ledger.playerid) + " level " + Num(ledger.level) + " gold " +
-           Num(ledger.gold) + " silver " + Num(ledger.silver) + " at " + Num(ledger.at) +
-           " heroes " + Num(static_cast<int64_t>(ledger.heroes.size())) + " items " +
-           Num(static_cast<int64_t>(ledger.items.size())) + " mails " + Num(ledger.mails);
+    return "player " + Num(ledger.playerid) + " level " + Num(ledger.level) + " exp " +
+           Num(ledger.exp) + " gold " + Num(ledger.gold) + " silver " + Num(ledger.silver) +
+           " at " + Num(ledger.at) + " heroes " + Num(static_cast<int64_t>(ledger.heroes.size())) +
+           " items " + Num(static_cast<int64_t>(ledger.items.size())) + " mails " +
+           Num(ledger.mails) + " stars " + Num(TotalStars(ledger));
 }
 
 StepResult LogInStep(Bot& bot, const ScriptServices& /*services*/) {
@@ -228,6 +294,136 @@ StepResult LineupStep(Bot& bot, const ScriptServices& /*services*/) {
     return StepResult::Done("line-up set: heroes " + text);
 }
 
+StepResult AdventureStep(Bot& bot, const ScriptServices& services) {
+    constexpr int kChapter = 1;
+    constexpr int kStage = 1;
+    const size_t mark = bot.Mark();
+    if (bot.GetLedger().lineup.empty())
+        return Failed(bot, mark, "adventure: no line-up to fight with");
+    if (!ListChapter(bot, kChapter))
+        return Failed(bot, mark, "chapter 1: no reply");
+    const Ledger before = bot.GetLedger();
+    const StageRecord stageBefore = StageOf(before, kChapter, kStage);
+
+    const size_t sent = bot.Mark();
+    Data request;
+    request["chapter"] = kChapter;
+    request["stage"] = kStage;
+    Data answer;
+    if (!bot.Ask(kAdventure, 9, request, 10, &answer))
+        return Failed(bot, mark, "adventure 1-1: no answer");
+    if (answer["code"].ToInt() != 0)
+        return Failed(bot, mark, "adventure 1-1: refused with code " + Num(answer["code"].ToInt()));
+    // The battle report is pushed once, before the answer.
+    Data report;
+    int reports = 0;
+    for (Received& frame : bot.Since(sent)) {
+        if (frame.fid == kAdventure && frame.protocol == 10)
+            break;
+        if (frame.fid == kBaseInfo && frame.protocol == 1) {
+            report = frame.d;
+            ++reports;
+        }
+    }
+    if (reports != 1)
+        return Failed(bot, mark,
+                      "adventure 1-1: " + Num(reports) + " battle reports before the answer");
+    const BattleOutcome outcome = ReadBattleReport(report);
+    if (!outcome.complete || outcome.round < 1)
+        return Failed(bot, mark, "adventure 1-1: the battle report has no end");
+    // Side 1 is the bot's player with its line-up's heroes, in the line-up's order.
+    std::vector<int> side;
+    for (const auto& [position, tempid] : outcome.side1Heroes)
+        side.push_back(tempid);
+    std::vector<int> lineup;
+    for (int64_t id : before.lineup) {
+        const auto hero = before.heroTemplates.find(id);
+        lineup.push_back(hero == before.heroTemplates.end() ? 0 : hero->second);
+    }
+    if (outcome.side1 != before.playerid || side != lineup)
+        return Failed(bot, mark, "adventure 1-1: side 1 of the battle report is not the line-up");
+    const bool won = outcome.wingroupid == 1;
+    const std::string fought =
+        std::string(OutcomeWord(outcome)) + " in round " + Num(outcome.round);
+    const int star = answer["star"].ToInt();
+    if (star != StarsOf(outcome))
+        return Failed(bot, mark,
+                      "adventure 1-1: " + Num(star) + " stars answered for a battle " + fought);
+    if (won != answer.HaveKey("reward") || (won && !answer["reward"].IsTable()))
+        return Failed(bot, mark,
+                      std::string("adventure 1-1: a battle ") + fought +
+                          (won ? " without a reward" : " with a reward"));
+
+    // A win pays its action points and gives the reward; a battle not won takes and gives
+    // nothing. Money and exp are exact unless a level was gained, which pays its own.
+    const Ledger& ledger = bot.GetLedger();
+    RewardSums reward = won ? SumReward(answer["reward"]) : RewardSums();
+    const int cost = won ? services.adventureAt : 0;
+    if (ledger.at != before.at - cost)
+        return Failed(bot, mark,
+                      "adventure 1-1: action points " + Num(before.at) + " -> " + Num(ledger.at) +
+                          " for a battle " + fought);
+    const bool levelled = ledger.level != before.level;
+    if ((!levelled &&
+         (ledger.silver != before.silver + reward.silver ||
+          ledger.gold != before.gold + reward.gold || ledger.exp != before.exp + reward.exp)) ||
+        (levelled &&
+         (ledger.silver < before.silver + reward.silver || ledger.level < before.level)))
+        return Failed(bot, mark,
+                      "adventure 1-1: the reward's money or exp not pushed: " + LedgerLine(ledger));
+
+    // The stage's record: its best stars and one more battle today.
+    if (!ListChapter(bot, kChapter))
+        return Failed(bot, mark, "chapter 1: no reply");
+    const StageRecord stage = StageOf(bot.GetLedger(), kChapter, kStage);
+    const StageRecord expected{std::max(stageBefore.star, star), stageBefore.battlenum + 1};
+    if (stage != expected)
+        return Failed(bot, mark,
+                      "chapter 1: stage 1 has " + Num(stage.star) + " stars and " +
+                          Num(stage.battlenum) + " battles after a battle " + fought);
+
+    // The materials, heroes and items given, as the server now counts them.
+    std::string given;
+    for (const auto& [tempid, num] : reward.materials) {
+        Data count;
+        count["tempid"] = tempid;
+        if (!bot.Ask(kMaterial, 2, count, 3, nullptr))
+            return Failed(bot, mark, "material count: no reply");
+        const auto counted = bot.GetLedger().materials.find(tempid);
+        const int held = counted == bot.GetLedger().materials.end() ? 0 : counted->second;
+        if (held < num)
+            return Failed(bot, mark,
+                          "adventure 1-1: material " + Num(tempid) + " given " + Num(num) + ", " +
+                              Num(held) + " held");
+        given += ", material " + Num(tempid) + " x" + Num(num);
+    }
+    if (reward.heroes > 0) {
+        if (!bot.Ask(kHeroTable, 0, Data(), 1, nullptr))
+            return Failed(bot, mark, "hero list: no reply");
+        if (bot.GetLedger().heroes.size() !=
+            before.heroes.size() + static_cast<size_t>(reward.heroes))
+            return Failed(bot, mark, "adventure 1-1: the reward's heroes are not listed");
+        given += ", " + Num(reward.heroes) + " heroes";
+    }
+    if (reward.items > 0) {
+        int64_t wearer = 0;
+        if (!ListItems(bot, 0, &wearer))
+            return Failed(bot, mark, "item list: no reply");
+        if (bot.GetLedger().items.size() != before.items.size() + static_cast<size_t>(reward.items))
+            return Failed(bot, mark, "adventure 1-1: the reward's items are not listed");
+        given += ", " + Num(reward.items) + " items";
+    }
+    const Ledger& after = bot.GetLedger();
+    std::string line =
+        "adventure 1-1 " + fought + ", " + Num(star) + (star == 1 ? " star" : " stars");
+    if (!won)
+        return StepResult::Done(line + ", action points " + Num(after.at) + " kept");
+    return StepResult::Done(line + ", action points " + Num(before.at) + " -> " + Num(after.at) +
+                            ", silver " + Num(before.silver) + " -> " + Num(after.silver) +
+                            ", exp " + Num(before.exp) + " -> " + Num(after.exp) +
+                            (levelled ? ", level " + Num(after.level) : "") + given);
+}
+
 StepResult GmItemStep(Bot& bot, const ScriptServices& services) {
     const size_t mark = bot.Mark();
     if (bot.GetLedger().lineup.empty())
@@ -367,8 +563,8 @@ std::vector<Step> Steps() {
         {"console exp", ConsoleExpStep, true},
         {"free draw", FreeDrawStep},
         {"line-up", LineupStep},
-        // The adventure's chapter 1 stage 1 with its battle report goes here, once the
-        // adventure battles answer: the line-up is its side.
+        // The line-up is the battle's side.
+        {"adventure", AdventureStep},
         {"gm item", GmItemStep, false, true},
         {"training", TrainingStep, false, true},
         {"gm mail", GmMailStep, false, true},

@@ -26,6 +26,7 @@ struct ScriptServices {
     int pillMaterial = 3102;  // "def_material_peiyangdan" of the bundled settings
     int pillsPerUnit = 10;    // "def_train_peiyangdan_num" of the bundled settings
     int mailSilver = 100;     // the silver a GM mail carries
+    int adventureAt = 6;      // "def_adventure_at" of the bundled settings: a won battle's cost
 };
 
 // A step's outcome: its line (without the "bot N: "), or the failure and what came back.
@@ -47,8 +48,9 @@ struct Step {
 };
 
 // The steps of a visit, in order: log in, check in, the material list, a hero given by the
-// console and listed, exp given by the console, a free hero draw, the line-up, an item
-// given by a GM request and worn, a training paid with pills given by a GM request and
+// console and listed, exp given by the console, a free hero draw, the line-up, the
+// campaign's first stage fought with its battle report, an item given by a GM request and
+// worn, a training paid with pills given by a GM request and
 // accepted, a reward mail sent by a GM request, listed and taken.
 std::vector<Step> Steps();
 
@@ -65,11 +67,13 @@ StepResult ConsoleHeroStep(Bot& bot, const ScriptServices& services);
 StepResult ConsoleExpStep(Bot& bot, const ScriptServices& services);
 StepResult FreeDrawStep(Bot& bot, const ScriptServices& services);
 StepResult LineupStep(Bot& bot, const ScriptServices& services);
+StepResult AdventureStep(Bot& bot, const ScriptServices& services);
 StepResult GmItemStep(Bot& bot, const ScriptServices& services);
 StepResult TrainingStep(Bot& bot, const ScriptServices& services);
 StepResult GmMailStep(Bot& bot, const ScriptServices& services);
 
-// The ledger in one line: "player 1001001 level 2 gold 100 silver 12000 at 120 heroes 1".
+// The ledger in one line: "player 1001001 level 2 exp 40 gold 100 silver 12000 at 120
+// heroes 1 items 0 mails 0 stars 3".
 std::string LedgerLine(const Ledger& ledger);
 
 }  // namespace korvath_bots

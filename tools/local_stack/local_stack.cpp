@@ -4,14 +4,17 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/code_page.h"
 #include "framework/foundation/data.h"
+#include "framework/foundation/serialize.h"
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
 #include "tools/bots/bot_script.h"
@@ -110,6 +113,71 @@ std::string IdText(const std::vector<int64_t>& ids) {
     return text;
 }
 
+using Stages = std::map<int, std::map<int, korvath_bots::StageRecord>>;
+
+// A stored table text; the empty text is the empty table.
+bool StoredTable(const std::string& text, Data* out) {
+    out->SetType(Talvik::DATA_TABLE);
+    return text.empty() || (Talvik::SSerialize::FromString(*out, text.c_str()) && out->IsTable());
+}
+
+// The Player row's "stage": {[chapter]={[stage]="star,battlenum"}}; false when it does not
+// read so.
+bool StoredStages(const std::string& text, Stages* out) {
+    Data table;
+    if (!StoredTable(text, &table))
+        return false;
+    for (int i = 0; i < table.GetNum(); ++i) {
+        Data* stages = table.GetValue(i);
+        if (!stages->IsTable())
+            return false;
+        for (int j = 0; j < stages->GetNum(); ++j) {
+            korvath_bots::StageRecord record;
+            char end = 0;
+            if (!stages->GetValue(j)->IsString() ||
+                sscanf(stages->GetValue(j)->ToString().c_str(), "%d,%d%c", &record.star,
+                       &record.battlenum, &end) != 2)
+                return false;
+            (*out)[table.GetKey(i)->ToInt()][stages->GetKey(j)->ToInt()] = record;
+        }
+    }
+    return true;
+}
+
+// The Player row's "material": {[template]=count}; false when it does not read so.
+bool StoredMaterials(const std::string& text, std::map<int, int>* out) {
+    Data table;
+    if (!StoredTable(text, &table))
+        return false;
+    for (int i = 0; i < table.GetNum(); ++i) {
+        if (!table.GetValue(i)->IsNumber())
+            return false;
+        (*out)[table.GetKey(i)->ToInt()] = table.GetValue(i)->ToInt();
+    }
+    return true;
+}
+
+std::string StageText(const Stages& stages) {
+    std::string text;
+    for (const auto& [chapter, list] : stages) {
+        for (const auto& [stage, record] : list)
+            text += (text.empty() ? "" : ", ") + std::to_string(chapter) + "-" +
+                    std::to_string(stage) + " stars " + std::to_string(record.star) + " battles " +
+                    std::to_string(record.battlenum);
+    }
+    return text;
+}
+
+// The materials the ledger counted, with the stored count of each.
+bool MaterialsMatch(const std::map<int, int>& counted, const std::map<int, int>& stored) {
+    for (const auto& [tempid, count] : counted) {
+        const auto it = stored.find(tempid);
+        if ((it == stored.end() ? 0 : it->second) != count)
+            return false;
+    }
+    return true;
+}
+
 // Prints what the game database holds and checks each bot's player against its ledger;
 // false when one differs.
 bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out) {
@@ -142,8 +210,10 @@ bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out
             continue;
         }
         const std::string id = std::to_string(ledger.playerid);
-        Data player =
-            Row(db, "select level, gold, silver, bindgold from Player where playerid=" + id);
+        Data player = Row(db,
+                          "select level, exp, gold, silver, bindgold, at, stage, material from "
+                          "Player where playerid=" +
+                              id);
         const std::vector<int64_t> heroes = Ids(db, "HeroTable", id);
         const std::vector<int64_t> items = Ids(db, "EquipmentTable", id);
         if (!player.IsTable()) {
@@ -151,22 +221,31 @@ bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out
             ok = false;
             continue;
         }
+        Stages stages;
+        std::map<int, int> materials;
+        const bool readable = StoredStages(player["stage"].ToString(), &stages) &&
+                              StoredMaterials(player["material"].ToString(), &materials);
         fprintf(out,
-                "bot %d: stored player %s level %lld gold %lld silver %lld heroes [%s] items "
-                "[%s]\n",
+                "bot %d: stored player %s level %lld exp %lld gold %lld silver %lld at %lld "
+                "heroes [%s] items [%s] stages [%s]\n",
                 bot->Number(), id.c_str(), static_cast<long long>(player["level"].ToNumber()),
+                static_cast<long long>(player["exp"].ToNumber()),
                 static_cast<long long>(player["gold"].ToNumber()),
-                static_cast<long long>(player["silver"].ToNumber()), IdText(heroes).c_str(),
-                IdText(items).c_str());
+                static_cast<long long>(player["silver"].ToNumber()),
+                static_cast<long long>(player["at"].ToNumber()), IdText(heroes).c_str(),
+                IdText(items).c_str(), StageText(stages).c_str());
         const std::vector<int64_t> confirmed(ledger.heroes.begin(), ledger.heroes.end());
         const std::vector<int64_t> confirmedItems(ledger.items.begin(), ledger.items.end());
         if (player["level"].ToNumber() != ledger.level ||
             player["gold"].ToNumber() != ledger.gold ||
             player["silver"].ToNumber() != ledger.silver ||
-            player["bindgold"].ToNumber() != ledger.bindgold || heroes != confirmed ||
-            items != confirmedItems) {
-            fprintf(out, "bot %d: CHECK FAILED: the ledger holds %s\n", bot->Number(),
-                    korvath_bots::LedgerLine(ledger).c_str());
+            player["bindgold"].ToNumber() != ledger.bindgold ||
+            player["exp"].ToNumber() != ledger.exp || player["at"].ToNumber() != ledger.at ||
+            heroes != confirmed || items != confirmedItems || !readable ||
+            stages != ledger.stages || !MaterialsMatch(ledger.materials, materials)) {
+            fprintf(out, "bot %d: CHECK FAILED: the ledger holds %s stages [%s]%s\n", bot->Number(),
+                    korvath_bots::LedgerLine(ledger).c_str(), StageText(ledger.stages).c_str(),
+                    readable ? "" : "; the stored stages or materials do not read");
             ok = false;
         }
     }
