@@ -153,7 +153,7 @@ TEST(LocalStackTest, QuitUnderLoadLosesNoChangeTheServerConfirmed) {
     const std::string& output = result.output;
     EXPECT_TRUE(result.ExitedWith(0)) << output;
     for (const char* line :
-         {"bot 20: holds 0 heroes and 0 items", "\"quit\" sent before round 9 of changes",
+         {"bot 20: holds 0 heroes and 0 items", "\"quit\" sent with round 9 of changes on its way",
           " statements, 0 failed", "local: 20 bots, every step and check passed"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;
     EXPECT_EQ(output.find("CHECK FAILED"), std::string::npos) << output;

@@ -85,8 +85,15 @@ ChurnCounts Churn(const std::vector<BotLink*>& links, const ScriptServices& serv
     ChurnCounts counts;
     const std::vector<Bot*> bots = AllBots(links);
     int gmTurn = 0;
-    for (int round = 0; more(round) && AnyLinkUp(links); ++round) {
+    for (int round = 0; AnyLinkUp(links); ++round) {
         ++counts.rounds;
+        // The GM's changes first: their replies come once the server has handled them,
+        // so the bots' requests below are the ones on their way when more is asked.
+        for (int i = 0; services.gm != nullptr && !bots.empty() && i < options.gmPerRound;
+             ++i, ++gmTurn) {
+            GmChange(*bots[static_cast<size_t>(gmTurn) % bots.size()], services, options, gmTurn,
+                     &counts);
+        }
         for (Bot* bot : bots) {
             Data draw;
             draw["n"] = 1;
@@ -94,12 +101,10 @@ ChurnCounts Churn(const std::vector<BotLink*>& links, const ScriptServices& serv
             const bool sent = round == 0 ? bot->Send(kCheckin, kCheckinTake, Data())
                                          : bot->Send(kGetHero, kDraw, draw);
             counts.sent += sent ? 1 : 0;
+            counts.draws += sent && round != 0 ? 1 : 0;
         }
-        for (int i = 0; services.gm != nullptr && !bots.empty() && i < options.gmPerRound;
-             ++i, ++gmTurn) {
-            GmChange(*bots[static_cast<size_t>(gmTurn) % bots.size()], services, options, gmTurn,
-                     &counts);
-        }
+        if (!more(round))
+            break;
         usleep(static_cast<useconds_t>(options.pauseMs) * 1000);
         FinishChurn(links);
     }
@@ -110,6 +115,15 @@ ChurnCounts Churn(const std::vector<BotLink*>& links, const ScriptServices& serv
 void FinishChurn(const std::vector<BotLink*>& links) {
     for (BotLink* link : links)
         link->Pump(false, 0);
+}
+
+int64_t DrawsAnswered(const std::vector<BotLink*>& links) {
+    int64_t answered = 0;
+    for (Bot* bot : AllBots(links)) {
+        for (const Received& frame : bot->Since(0))
+            answered += frame.fid == kGetHero && frame.protocol == kPaidDrawReply ? 1 : 0;
+    }
+    return answered;
 }
 
 }  // namespace korvath_bots

@@ -27,6 +27,7 @@ struct ChurnOptions {
 struct ChurnCounts {
     int rounds = 0;
     int64_t sent = 0;          // client requests the gates took
+    int64_t draws = 0;         // of them, draws
     int64_t gmDone = 0;        // GM requests answered "success"
     int64_t gmUnanswered = 0;  // GM requests that failed (the server going away)
 };
@@ -35,14 +36,18 @@ struct ChurnCounts {
 // the next hero and item take.
 StepResult HoldingsStep(Bot& bot, const ScriptServices& services);
 
-// Plays rounds while more(round) holds and a gate still has the server's link; more is
-// asked before each round (the caller sends "quit" from it and watches the server).
-// Then reads everything the gates recorded into the ledgers: call it again with
-// FinishChurn once the gates' links are gone.
+// Plays rounds while a gate still has the server's link and more(round) holds; more is
+// asked once the round's requests went out, before their replies are read (the caller
+// sends "quit" from it, so it meets requests on their way, and watches the server).
+// Reads what came into the ledgers as it goes: call FinishChurn once the gates' links
+// are gone for the last of it.
 ChurnCounts Churn(const std::vector<BotLink*>& links, const ScriptServices& services,
                   const ChurnOptions& options, const std::function<bool(int round)>& more);
 
 // Reads what the gates recorded since the last read into the ledgers.
 void FinishChurn(const std::vector<BotLink*>& links);
+
+// The draws the bots got a reply to, taken or refused.
+int64_t DrawsAnswered(const std::vector<BotLink*>& links);
 
 }  // namespace korvath_bots

@@ -225,7 +225,8 @@ bool CheckGameDb(const std::string& file, const std::vector<korvath_bots::BotLin
 }
 
 // The bots log in, list what they hold, and make changes round after round; "quit" goes
-// to the console after the rounds given and the changes go on until the server has gone.
+// to the console while the requests of the round after the rounds given are on their way,
+// and the changes go on until the server has gone.
 // false when a bot could not log in or the server did not go within kQuitSeconds.
 bool PlayChurn(const std::vector<korvath_bots::BotLink*>& links,
                const korvath_bots::ScriptServices& services, int quitAfter, ChildProcess& server,
@@ -249,7 +250,8 @@ bool PlayChurn(const std::vector<korvath_bots::BotLink*>& links,
                 server.WriteLine("quit");
                 quitSent = true;
                 quitAt = time(nullptr);
-                fprintf(out, "local: \"quit\" sent before round %d of changes\n", round + 1);
+                fprintf(out, "local: \"quit\" sent with round %d of changes on its way\n",
+                        round + 1);
                 fflush(out);
             }
             stuck = quitSent && time(nullptr) - quitAt > kQuitSeconds;
@@ -258,10 +260,11 @@ bool PlayChurn(const std::vector<korvath_bots::BotLink*>& links,
     if (!quitSent)
         server.WriteLine("quit");
     fprintf(out,
-            "local: %d rounds of changes, %lld client requests sent, %lld GM requests done, "
-            "%lld unanswered\n",
+            "local: %d rounds of changes, %lld client requests sent (%lld draws), %lld GM "
+            "requests done, %lld unanswered\n",
             counts.rounds, static_cast<long long>(counts.sent),
-            static_cast<long long>(counts.gmDone), static_cast<long long>(counts.gmUnanswered));
+            static_cast<long long>(counts.draws), static_cast<long long>(counts.gmDone),
+            static_cast<long long>(counts.gmUnanswered));
     fflush(out);
     if (stuck)
         fprintf(out, "local: the server was still running %d seconds after \"quit\"\n",
@@ -459,6 +462,9 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
     for (auto& gate : peers->gates)
         gate->WaitNoLinks(30);
     korvath_bots::FinishChurn(links);
+    if (options.play == "churn")
+        fprintf(out, "local: %lld draws answered before the server went\n",
+                static_cast<long long>(korvath_bots::DrawsAnswered(links)));
     peers->logicDb.WaitNoLinks(30);
     peers->log.WaitNoLinks(30);
     const uint64_t failures = peers->logicDb.Failures();
