@@ -407,7 +407,7 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
             peers->gates.size(), peers->gates.size() == 1 ? "" : "s");
     fflush(out);
 
-    // Bot n is a client of gate (n - 1) % gates, its client ids counting from 1 on each
+    // Bot n is a client of gate (n - 1) % gates + 1, its client ids counting from 1 on each
     // gate as a gate numbers its own clients.
     std::vector<std::unique_ptr<korvath_bots::BotLink>> owned;
     std::vector<korvath_bots::BotLink*> links;
