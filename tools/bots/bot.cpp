@@ -100,10 +100,24 @@ void ReadChapter(Talvik::Data& reply, Ledger* ledger) {
         ledger->stages[chapter] = std::move(stages);
 }
 
+// A draw's reply: a hero taken gets the id after the last one (the hero table numbers
+// its heroes that way and never reuses one), so the ledger knows it before a list.
+void ReadDraw(Talvik::Data& reply, Ledger* ledger) {
+    if (IntOf(reply, "code", -1) != 0)
+        return;
+    const int64_t id = ledger->heroes.empty() ? 1 : *ledger->heroes.rbegin() + 1;
+    ledger->heroes.insert(id);
+    ledger->heroTemplates[id] = IntOf(reply, "heroid", 0);
+}
+
 }  // namespace
 
 Bot::Bot(BotLink* link, int number, unsigned clientId, std::string key, int zone)
     : link_(link), number_(number), clientId_(clientId), key_(std::move(key)), zone_(zone) {}
+
+int Bot::GateNumber() const {
+    return link_->Number();
+}
 
 bool Bot::Send(int fid, int protocol, const Talvik::Data& request) {
     return link_->Gate()->SendClientMsg(clientId_, fid, protocol, request);
@@ -195,6 +209,10 @@ void Bot::Receive(Received frame) {
             if (frame.protocol == 3)
                 ReadChapter(d, &ledger_);
             break;
+        case kGetHero:
+            if (frame.protocol == kPaidDrawReply)
+                ReadDraw(d, &ledger_);
+            break;
         case kEquipmentTable:
             if (frame.protocol == 1)
                 ReadItemList(d, &ledger_);
@@ -205,8 +223,8 @@ void Bot::Receive(Received frame) {
     inbox_.push_back(std::move(frame));
 }
 
-Bot* BotLink::Add(int number, int64_t keyBase, int zone) {
-    const unsigned client = static_cast<unsigned>(number);
+Bot* BotLink::Add(int number, int64_t keyBase, int zone, unsigned clientId) {
+    const unsigned client = clientId != 0 ? clientId : static_cast<unsigned>(number);
     bots_.push_back(
         std::make_unique<Bot>(this, number, client, std::to_string(keyBase + number), zone));
     byClient_[client] = bots_.back().get();

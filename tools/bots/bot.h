@@ -40,6 +40,9 @@ struct StageRecord {
     bool operator==(const StageRecord&) const = default;
 };
 
+// The kinds of the replies the ledger reads besides the pushes.
+constexpr int kPaidDrawReply = 3;  // kGetHero: a draw's reply, {"code", "heroid": template}
+
 // What the server confirmed to one bot, by its replies and pushes.
 struct Ledger {
     int64_t playerid = 0;
@@ -76,6 +79,8 @@ class Bot {
 
     int Number() const { return number_; }
     unsigned ClientId() const { return clientId_; }
+    // The gate the bot is a client of, numbered from 1 as the gate list numbers them.
+    int GateNumber() const;
     const std::string& Key() const { return key_; }
     int Zone() const { return zone_; }
     Ledger& GetLedger() { return ledger_; }
@@ -114,14 +119,18 @@ class Bot {
 // reply (message 2) to the bot of its client id.
 class BotLink {
   public:
-    explicit BotLink(korvath_peers::GateStandIn* gate) : gate_(gate) {}
+    // number: the gate's place in the gate list, from 1.
+    explicit BotLink(korvath_peers::GateStandIn* gate, int number = 1)
+        : gate_(gate), number_(number) {}
     BotLink(const BotLink&) = delete;
     BotLink& operator=(const BotLink&) = delete;
 
-    // Bot n (from 1) is client id n, account key keyBase + n, in the zone.
-    Bot* Add(int number, int64_t keyBase, int zone);
+    // Bot n (from 1) is account key keyBase + n, in the zone, and client id n unless
+    // one is given (bots on several gates may share client ids, as a gate's clients do).
+    Bot* Add(int number, int64_t keyBase, int zone, unsigned clientId = 0);
     std::vector<std::unique_ptr<Bot>>& Bots() { return bots_; }
     korvath_peers::GateStandIn* Gate() { return gate_; }
+    int Number() const { return number_; }
 
     // Reads what the gate recorded since the last read; with wait, first waits for
     // something new (false when nothing came within the seconds).
@@ -129,6 +138,7 @@ class BotLink {
 
   private:
     korvath_peers::GateStandIn* gate_;
+    int number_;
     std::vector<std::unique_ptr<Bot>> bots_;
     std::map<unsigned, Bot*> byClient_;
     size_t read_ = 0;

@@ -4,8 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,7 +20,9 @@
 #include "framework/foundation/serialize.h"
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
+#include "tools/bots/bot_churn.h"
 #include "tools/bots/bot_script.h"
+#include "tools/bots/login_storm.h"
 #include "tools/local_stack/run_folder.h"
 #include "tools/peers/account_stand_in.h"
 #include "tools/peers/alert_sink.h"
@@ -36,7 +41,10 @@ using Talvik::Data;
 
 constexpr const char* kUsage =
     "usage: korvath-local [--bots N] [--keep] [--data DIR] [--run-dir DIR] [--zone Z] "
-    "[--key-base K]\n";
+    "[--key-base K] [--gates N] [--play script|churn|storm] [--quit-after ROUNDS]\n";
+
+// Seconds the churn goes on after "quit" before the server counts as stuck.
+constexpr int kQuitSeconds = 120;
 
 // The folder of the running program.
 std::string ProgramFolder() {
@@ -50,43 +58,70 @@ std::string Shown(const char* gbk) {
     return Talvik::AnsiToUtf8(gbk);
 }
 
+// Starts a peer on a port picked now (again on another one, should the port be taken
+// meanwhile); false when it cannot start.
+bool StartOnFreePort(korvath_peers::StandIn* peer, int* port) {
+    for (int tries = 0; tries < 5; ++tries) {
+        *port = PickPort();
+        if (*port != 0 && peer->Start(*port))
+            return true;
+    }
+    return false;
+}
+
 // The peers of one run, each on its own port.
 struct Peers {
-    korvath_peers::GateStandIn gate;
+    std::vector<std::unique_ptr<korvath_peers::GateStandIn>> gates;
     korvath_peers::LogicDbStandIn logicDb;
     korvath_peers::LogStandIn log;
     korvath_peers::AccountStandIn account;
     korvath_peers::AlertSink alert;
 
-    // Starts each on a port picked now (again on another one, should the port be taken
-    // meanwhile); false when one cannot start.
-    bool Start(StackPorts* ports) {
-        const std::pair<korvath_peers::StandIn*, int*> all[] = {{&gate, &ports->gate},
-                                                                {&logicDb, &ports->logicDb},
-                                                                {&log, &ports->log},
-                                                                {&account, &ports->account},
-                                                                {&alert, &ports->alert}};
-        for (const auto& [peer, port] : all) {
-            bool started = false;
-            for (int tries = 0; tries < 5 && !started; ++tries) {
-                *port = PickPort();
-                started = *port != 0 && peer->Start(*port);
-            }
-            if (!started)
+    // Starts each, with the gates given; false when one cannot start.
+    bool Start(int gateCount, StackPorts* ports) {
+        ports->gates.assign(static_cast<size_t>(gateCount), 0);
+        for (int g = 0; g < gateCount; ++g) {
+            gates.push_back(std::make_unique<korvath_peers::GateStandIn>());
+            if (!StartOnFreePort(gates.back().get(), &ports->gates[static_cast<size_t>(g)]))
+                return false;
+        }
+        const std::pair<korvath_peers::StandIn*, int*> others[] = {{&logicDb, &ports->logicDb},
+                                                                   {&log, &ports->log},
+                                                                   {&account, &ports->account},
+                                                                   {&alert, &ports->alert}};
+        for (const auto& [peer, port] : others) {
+            if (!StartOnFreePort(peer, port))
                 return false;
         }
         ports->web = PickPort();
         return ports->web != 0;
     }
 
+    // The server registered at every gate.
+    bool Registered(int seconds) {
+        for (auto& gate : gates) {
+            if (!gate->WaitFrames(0, 1, seconds))
+                return false;
+        }
+        return true;
+    }
+
     void Stop() {
-        gate.Stop();
+        for (auto& gate : gates)
+            gate->Stop();
         logicDb.Stop();
         log.Stop();
         account.Stop();
         alert.Stop();
     }
 };
+
+std::string PortList(const std::vector<int>& ports) {
+    std::string text;
+    for (int port : ports)
+        text += (text.empty() ? "" : ", ") + std::to_string(port);
+    return text;
+}
 
 // One row of a query on the database, keyed by column; nil when none.
 Data Row(Talvik::SConnection& db, const std::string& sql) {
@@ -180,7 +215,8 @@ bool MaterialsMatch(const std::map<int, int>& counted, const std::map<int, int>&
 
 // Prints what the game database holds and checks each bot's player against its ledger;
 // false when one differs.
-bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out) {
+bool CheckGameDb(const std::string& file, const std::vector<korvath_bots::BotLink*>& links,
+                 FILE* out) {
     Talvik::SConnection db;
     db.SetOdbcDriver("SQLite3");
     if (!db.OpenSqlServer("", file.c_str(), "sa", "unused", 2)) {
@@ -203,8 +239,20 @@ bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out
                 static_cast<long long>(row["n"].ToNumber()));
     }
     bool ok = true;
-    for (auto& bot : link.Bots()) {
+    std::vector<korvath_bots::Bot*> bots;
+    for (korvath_bots::BotLink* link : links) {
+        for (auto& bot : link->Bots())
+            bots.push_back(bot.get());
+    }
+    std::sort(bots.begin(), bots.end(), [](const korvath_bots::Bot* a, const korvath_bots::Bot* b) {
+        return a->Number() < b->Number();
+    });
+    size_t confirmedHeroes = 0;
+    size_t confirmedItems = 0;
+    for (korvath_bots::Bot* bot : bots) {
         const korvath_bots::Ledger& ledger = bot->GetLedger();
+        confirmedHeroes += ledger.heroes.size();
+        confirmedItems += ledger.items.size();
         if (ledger.playerid == 0) {
             fprintf(out, "bot %d: never logged in, nothing to check\n", bot->Number());
             continue;
@@ -249,8 +297,83 @@ bool CheckGameDb(const std::string& file, korvath_bots::BotLink& link, FILE* out
             ok = false;
         }
     }
+    fprintf(out, "local: the ledgers hold %zu heroes and %zu items the server confirmed\n",
+            confirmedHeroes, confirmedItems);
     db.Close();
     return ok;
+}
+
+// The bots log in, list what they hold, and make changes round after round; "quit" goes
+// to the console while the requests of the round after the rounds given are on their way,
+// and the changes go on until the server has gone.
+// false when a bot could not log in or the server did not go within kQuitSeconds.
+bool PlayChurn(const std::vector<korvath_bots::BotLink*>& links,
+               const korvath_bots::ScriptServices& services, int quitAfter, ChildProcess& server,
+               FILE* out) {
+    const std::vector<korvath_bots::Step> steps = {{"login", korvath_bots::LogInStep},
+                                                   {"holdings", korvath_bots::HoldingsStep}};
+    for (korvath_bots::BotLink* link : links) {
+        if (!korvath_bots::PlayScript(*link, steps, services, out)) {
+            server.WriteLine("quit");
+            return false;
+        }
+    }
+    bool quitSent = false;
+    bool stuck = false;
+    int64_t quitAt = 0;
+    const korvath_bots::ChurnCounts counts =
+        korvath_bots::Churn(links, services, korvath_bots::ChurnOptions(), [&](int round) {
+            // Reading keeps the server's output pipe from filling.
+            const bool running = server.ReadFor(0);
+            if (!quitSent && round >= quitAfter) {
+                server.WriteLine("quit");
+                quitSent = true;
+                quitAt = time(nullptr);
+                fprintf(out, "local: \"quit\" sent with round %d of changes on its way\n",
+                        round + 1);
+                fflush(out);
+            }
+            stuck = quitSent && time(nullptr) - quitAt > kQuitSeconds;
+            return running && !stuck;
+        });
+    if (!quitSent)
+        server.WriteLine("quit");
+    fprintf(out,
+            "local: %d rounds of changes, %lld client requests sent (%lld draws), %lld GM "
+            "requests done, %lld unanswered\n",
+            counts.rounds, static_cast<long long>(counts.sent),
+            static_cast<long long>(counts.draws), static_cast<long long>(counts.gmDone),
+            static_cast<long long>(counts.gmUnanswered));
+    fflush(out);
+    if (stuck)
+        fprintf(out, "local: the server was still running %d seconds after \"quit\"\n",
+                kQuitSeconds);
+    return !stuck;
+}
+
+// Every bot logs in at once; the console's "ol" must count them all, and a GM gift to
+// each player must reach only its own bot. false when a check failed.
+bool PlayStorm(const std::vector<korvath_bots::BotLink*>& links, korvath_bots::GmClient* gm,
+               ChildProcess& server, FILE* out) {
+    if (!korvath_bots::LoginStorm(links, out))
+        return false;
+    size_t bots = 0;
+    for (korvath_bots::BotLink* link : links)
+        bots += link->Bots().size();
+    server.WriteLine("ol");
+    std::string line;
+    const std::string counted = Shown("在线:") + std::to_string(bots);
+    const bool printed = server.WaitForLine(Shown("在线:"), 20, &line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
+        line.pop_back();
+    if (!printed || !line.ends_with(counted)) {
+        fprintf(out, "local: \"ol\" FAILED: expected %zu online, the console printed \"%s\"\n",
+                bots, line.c_str());
+        return false;
+    }
+    fprintf(out, "local: \"ol\" counts %zu online\n", bots);
+    fflush(out);
+    return korvath_bots::CheckBindings(links, gm, out);
 }
 
 // The terminal's lines go to the server's console and its output to the terminal, until
@@ -285,6 +408,16 @@ void Attend(ChildProcess& server, FILE* out) {
     }
 }
 
+// A whole number from low to high.
+bool Count(const char* text, int low, int high, int* value) {
+    char* end = nullptr;
+    const long n = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || n < low || n > high)
+        return false;
+    *value = static_cast<int>(n);
+    return true;
+}
+
 }  // namespace
 
 bool ParseLocalOptions(int argc, char** argv, LocalOptions* options, FILE* err) {
@@ -298,6 +431,16 @@ bool ParseLocalOptions(int argc, char** argv, LocalOptions* options, FILE* err) 
             options->dataDir = argv[++i];
         } else if (strcmp(argv[i], "--run-dir") == 0 && i + 1 < argc) {
             options->runDir = argv[++i];
+        } else if (strcmp(argv[i], "--gates") == 0 && i + 1 < argc &&
+                   Count(argv[i + 1], 1, 16, &options->gates)) {
+            ++i;
+        } else if (strcmp(argv[i], "--quit-after") == 0 && i + 1 < argc &&
+                   Count(argv[i + 1], 0, 1000000, &options->quitAfter)) {
+            ++i;
+        } else if (strcmp(argv[i], "--play") == 0 && i + 1 < argc &&
+                   (strcmp(argv[i + 1], "script") == 0 || strcmp(argv[i + 1], "churn") == 0 ||
+                    strcmp(argv[i + 1], "storm") == 0)) {
+            options->play = argv[++i];
         } else if (!korvath_bots::ParseBotOption(argc, argv, &i, &options->bots)) {
             fprintf(err, "korvath-local: unknown or incomplete option %s\n%s", argv[i], kUsage);
             return false;
@@ -319,31 +462,44 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
     peers->logicDb.SetDatabase(GameDb(folder));
     peers->log.SetDatabase(LogDb(folder));
     StackPorts ports;
-    if (!peers->Start(&ports) || !WritePorts(folder, ports, &error)) {
+    if (!peers->Start(options.gates, &ports) || !WritePorts(folder, ports, &error)) {
         fprintf(out, "local: the stand-in peers could not start %s\n", error.c_str());
+        peers->Stop();
         return 1;
     }
     fprintf(out,
-            "local: stand-ins on 127.0.0.1: gate %d, logic database %d, log %d, account %d, "
+            "local: stand-ins on 127.0.0.1: gate %s, logic database %d, log %d, account %d, "
             "alert %d\n",
-            ports.gate, ports.logicDb, ports.log, ports.account, ports.alert);
+            PortList(ports.gates).c_str(), ports.logicDb, ports.log, ports.account, ports.alert);
     fflush(out);
 
     ChildProcess server(options.program, folder);
     if (!server.WaitForLine(Shown("服务器启动完毕"), options.startSeconds) ||
-        !peers->gate.WaitFrames(0, 1, 30)) {
+        !peers->Registered(30)) {
         fprintf(out, "local: the server did not start; its output:\n%s\n", server.Output().c_str());
         server.Signal(SIGKILL);
         server.Wait(10);
         peers->Stop();
         return 1;
     }
-    fprintf(out, "local: korvath started in %s and registered at the gate\n", folder.c_str());
+    fprintf(out, "local: korvath started in %s and registered at %zu gate%s\n", folder.c_str(),
+            peers->gates.size(), peers->gates.size() == 1 ? "" : "s");
     fflush(out);
 
-    korvath_bots::BotLink link(&peers->gate);
-    for (int n = 1; n <= options.bots.bots; ++n)
-        link.Add(n, options.bots.keyBase, options.bots.zone);
+    // Bot n is a client of gate (n - 1) % gates + 1, its client ids counting from 1 on each
+    // gate as a gate numbers its own clients.
+    std::vector<std::unique_ptr<korvath_bots::BotLink>> owned;
+    std::vector<korvath_bots::BotLink*> links;
+    for (size_t g = 0; g < peers->gates.size(); ++g) {
+        owned.push_back(std::make_unique<korvath_bots::BotLink>(peers->gates[g].get(),
+                                                                static_cast<int>(g) + 1));
+        links.push_back(owned.back().get());
+    }
+    const int gates = static_cast<int>(links.size());
+    for (int n = 1; n <= options.bots.bots; ++n) {
+        links[static_cast<size_t>((n - 1) % gates)]->Add(
+            n, options.bots.keyBase, options.bots.zone, static_cast<unsigned>((n - 1) / gates + 1));
+    }
     korvath_bots::GmClient gm(folder, ports.web);
     korvath_bots::ScriptServices services;
     services.gm = &gm;
@@ -351,16 +507,27 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
         server.WriteLine(line);
         return server.WaitForLine(Shown("完毕"), 20);
     };
-    bool ok = korvath_bots::PlayScript(link, korvath_bots::Steps(), services, out);
 
-    if (options.keep) {
+    bool ok = true;
+    bool quitSent = false;
+    if (options.play == "churn") {
+        ok = PlayChurn(links, services, options.quitAfter, server, out);
+        quitSent = true;
+    } else if (options.play == "storm") {
+        ok = PlayStorm(links, &gm, server, out);
+    } else {
+        for (korvath_bots::BotLink* link : links)
+            ok = ok && korvath_bots::PlayScript(*link, korvath_bots::Steps(), services, out);
+    }
+
+    if (options.keep && !quitSent) {
         fprintf(out,
                 "local: the stack runs; type console commands (\"ol\", \"quit\"). GM web: "
                 "http://127.0.0.1:%d/ (key and password in %s/Lua_Private)\n",
                 ports.web, folder.c_str());
         fflush(out);
         Attend(server, out);
-    } else {
+    } else if (!quitSent) {
         server.WriteLine("quit");
     }
     const korvath_process::ProcessResult result = server.Wait(120);
@@ -369,7 +536,14 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
                 result.status, result.output.c_str());
         ok = false;
     }
-    // The server's link is gone once everything it sent was handled.
+    // The server's links are gone once everything it sent was handled; what the gates
+    // recorded last is read into the ledgers.
+    for (auto& gate : peers->gates)
+        gate->WaitNoLinks(30);
+    korvath_bots::FinishChurn(links);
+    if (options.play == "churn")
+        fprintf(out, "local: %lld draws answered before the server went\n",
+                static_cast<long long>(korvath_bots::DrawsAnswered(links)));
     peers->logicDb.WaitNoLinks(30);
     peers->log.WaitNoLinks(30);
     const uint64_t failures = peers->logicDb.Failures();
@@ -379,7 +553,7 @@ int RunLocalStack(const LocalOptions& options, FILE* out) {
             static_cast<unsigned long long>(runs), static_cast<unsigned long long>(failures));
     if (failures != 0)
         ok = false;
-    if (!CheckGameDb(GameDb(folder), link, out))
+    if (!CheckGameDb(GameDb(folder), links, out))
         ok = false;
     fprintf(out, "local: %d bots, %s\n", options.bots.bots,
             ok ? "every step and check passed" : "FAILED");

@@ -20,11 +20,18 @@ struct LocalOptions {
     std::string program;     // the korvath program
     std::string runDir;      // empty: a fresh folder under the temporary folder
     int startSeconds = 120;  // for "服务器启动完毕"
+    int gates = 1;           // gate stand-ins; bot n is a client of gate (n - 1) % gates + 1
+    // What the bots do: "script" plays the visit's steps; "churn" logs in and keeps making
+    // changes while "quit" is sent, until the server has gone; "storm" logs every bot in
+    // at once and checks the console's count and each bot's binding.
+    std::string play = "script";
+    int quitAfter = 10;  // churn: the rounds of changes before "quit" is sent
 };
 
-// Reads the command line ("--bots N", "--keep", "--data DIR", "--run-dir DIR", and the
-// bots' options); the program and the data default to those beside the running program.
-// false, with the usage printed to err, for a wrong one.
+// Reads the command line ("--bots N", "--keep", "--data DIR", "--run-dir DIR",
+// "--gates N", "--play script|churn|storm", "--quit-after ROUNDS", and the bots' options); the
+// program and the data default to those beside the running program. false, with the usage printed
+// to err, for a wrong one.
 bool ParseLocalOptions(int argc, char** argv, LocalOptions* options, FILE* err);
 
 // Runs the stack; 0 when every step and check passed, 1 otherwise.

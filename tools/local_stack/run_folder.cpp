@@ -98,8 +98,9 @@ bool WritePorts(const std::string& folder, const StackPorts& ports, std::string*
         return false;
     }
     xlsm_writer::Workbook gates;
-    const std::string source =
-        "@sheet\tSheet1\nip\tport\n127.0.0.1\t" + std::to_string(ports.gate) + "\n";
+    std::string source = "@sheet\tSheet1\nip\tport\n";
+    for (int gate : ports.gates)
+        source += "127.0.0.1\t" + std::to_string(gate) + "\n";
     return xlsm_writer::ParseSource(source, &gates, error) &&
            xlsm_writer::WriteWorkbook(gates, folder + "/Excel/GameGate_E.xlsm", error);
 }

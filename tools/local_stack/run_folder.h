@@ -4,11 +4,12 @@
 // of this run written into its settings and gate workbook.
 
 #include <string>
+#include <vector>
 
 namespace korvath_local {
 
 struct StackPorts {
-    int gate = 0;
+    std::vector<int> gates;  // one row of the gate workbook each, in order
     int logicDb = 0;
     int log = 0;
     int account = 0;
