@@ -11,11 +11,13 @@
 //    depth ("packer") and the online count ("ol"), so drift shows.
 // Counts and times are bounded; the figures depend on the machine, whose core count is
 // printed with them. Not a test: nothing is asserted.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,10 +40,13 @@ struct Settings {
     std::string dataDir = KORVATH_DATA_DIR;
     double mixSeconds = 5;  // of the cheap mix, on the server and on the echo peer
     int mixBots = 100;
-    int mixWindow = 2;
+    int mixWindow = 8;
     double soakSeconds = 0;  // 0: no soak
     double soakRate = 2000;  // requests a second of the soak
     int soakBots = 100;
+    // The run folder in the temporary folder even when /dev/shm is there: the stand-in's
+    // SQLite commits then wait for the disk, and bound the logins.
+    bool onDisk = false;
 };
 
 // The login phases: bots at a time and logins in all. The 1,000 logins of the last
@@ -64,18 +69,23 @@ bool ParseArgs(int argc, char** argv, Settings* settings) {
             settings->soakRate = atof(argv[++i]);
         } else if (strcmp(argv[i], "--mix-seconds") == 0 && hasValue) {
             settings->mixSeconds = atof(argv[++i]);
+        } else if (strcmp(argv[i], "--mix-window") == 0 && hasValue) {
+            settings->mixWindow = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--disk") == 0) {
+            settings->onDisk = true;
         } else if (strcmp(argv[i], "--program") == 0 && hasValue) {
             settings->program = argv[++i];
         } else if (strcmp(argv[i], "--data") == 0 && hasValue) {
             settings->dataDir = argv[++i];
         } else {
             fprintf(stderr,
-                    "usage: korvath_bench_e2e [--mix-seconds S] [--soak SECONDS [--soak-rate R]] "
-                    "[--program PATH] [--data DIR]\n");
+                    "usage: korvath_bench_e2e [--mix-seconds S] [--mix-window W] [--disk]\n"
+                    "       [--soak SECONDS [--soak-rate R]] [--program PATH] [--data DIR]\n");
             return false;
         }
     }
-    return settings->soakSeconds >= 0 && settings->soakRate > 0 && settings->mixSeconds > 0;
+    return settings->soakSeconds >= 0 && settings->soakRate > 0 && settings->mixSeconds > 0 &&
+           settings->mixWindow >= 1;
 }
 
 // "12345.6/s (1000 answered in 0.81 s, 0 failed)".
@@ -87,8 +97,15 @@ std::string Rate(const LoadCounts& counts) {
     return text;
 }
 
-void PrintBeside(const char* what, const LoadCounts& server, const LoadCounts& floor) {
+void PrintBeside(const char* what, const LoadCounts& server, const LoadCounts& floor,
+                 double serverCpu) {
     printf("%s: server %s\n", what, Rate(server).c_str());
+    if (server.answered > 0 && server.seconds > 0)
+        printf(
+            "%s: server processor time (all its threads) %.2f s, %.0f%% of one core, "
+            "%.1f us per answer\n",
+            what, serverCpu, 100 * serverCpu / server.seconds,
+            1e6 * serverCpu / static_cast<double>(server.answered));
     printf("%s: floor  %s\n", what, Rate(floor).c_str());
     if (floor.PerSecond() > 0)
         printf("%s: server / floor: %.3f (throughput; 1 would be the gate and bots alone)\n", what,
@@ -102,12 +119,15 @@ void PrintBeside(const char* what, const LoadCounts& server, const LoadCounts& f
 struct Figures {
     std::vector<LoadCounts> logins;
     LoadCounts mix;
+    std::vector<double> loginCpu;  // the server's processor seconds in each phase
+    double mixCpu = 0;
     std::vector<int64_t> players;
 };
 
 Figures Measure(LoadGate& gate, const Settings& settings, bool echo,
                 const std::function<void()>& tick,
-                const std::function<void(int phase, bool before)>& aroundPhase) {
+                const std::function<void(int phase, bool before)>& aroundPhase,
+                const std::function<double()>& cpu) {
     Figures figures;
     unsigned nextClient = 1;
     std::vector<unsigned> mixClients;
@@ -122,7 +142,9 @@ Figures Measure(LoadGate& gate, const Settings& settings, bool echo,
         nextClient += static_cast<unsigned>(plan.logins);
         if (aroundPhase)
             aroundPhase(static_cast<int>(p), true);
+        const double cpuBefore = cpu ? cpu() : 0;
         figures.logins.push_back(korvath_bots::LogIn(gate, plan, &figures.players));
+        figures.loginCpu.push_back(cpu ? cpu() - cpuBefore : 0);
         if (aroundPhase)
             aroundPhase(static_cast<int>(p), false);
         mixClients = korvath_bots::Clients(plan);
@@ -138,7 +160,9 @@ Figures Measure(LoadGate& gate, const Settings& settings, bool echo,
         if (tick)
             tick();
     };
+    const double cpuBefore = cpu ? cpu() : 0;
     figures.mix = korvath_bots::RunLoad(gate, load);
+    figures.mixCpu = cpu ? cpu() - cpuBefore : 0;
     return figures;
 }
 
@@ -156,7 +180,7 @@ bool MeasureFloor(const Settings& settings, Figures* floor) {
         fprintf(stderr, "e2e: the echo peer could not register at a gate stand-in\n");
         return false;
     }
-    *floor = Measure(gate, settings, true, nullptr, nullptr);
+    *floor = Measure(gate, settings, true, nullptr, nullptr, nullptr);
     echo.Stop();
     gate.Stop();
     return true;
@@ -235,6 +259,15 @@ int main(int argc, char** argv) {
     if (!MeasureFloor(settings, &floor))
         return 1;
 
+    // The logic database stand-in commits each statement to SQLite: on a disk each commit
+    // waits for it, and the logins would measure the disk, not the server.
+    struct stat shm {};
+    if (!settings.onDisk && getenv("TMPDIR") == nullptr && stat("/dev/shm", &shm) == 0 &&
+        S_ISDIR(shm.st_mode))
+        setenv("TMPDIR", "/dev/shm", 1);
+    printf("e2e: run folder under %s%s\n", getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "/tmp",
+           settings.onDisk ? " (--disk: the stand-in's commits wait for the disk)"
+                           : " (--disk: under the temporary folder on disk)");
     auto owned = std::make_unique<LoadGate>();
     LoadGate* gate = owned.get();
     korvath_local::ServerStack stack(std::move(owned));
@@ -264,18 +297,19 @@ int main(int argc, char** argv) {
                 residentAfter = stack.ResidentKb();
                 onlineAfter = online;
             }
-        });
+        },
+        [&stack] { return stack.CpuSeconds(); });
 
     for (size_t p = 0; p < std::size(kLoginPhases); ++p) {
         char what[64];
         snprintf(what, sizeof(what), "logins, %d bot%s", kLoginPhases[p].bots,
                  kLoginPhases[p].bots == 1 ? "" : "s");
-        PrintBeside(what, server.logins[p], floor.logins[p]);
+        PrintBeside(what, server.logins[p], floor.logins[p], server.loginCpu[p]);
     }
     char mixWhat[96];
     snprintf(mixWhat, sizeof(mixWhat), "cheap mix, %d bots, window %d", settings.mixBots,
              settings.mixWindow);
-    PrintBeside(mixWhat, server.mix, floor.mix);
+    PrintBeside(mixWhat, server.mix, floor.mix, server.mixCpu);
 
     // A player of the last phase, as the logic database would load it now.
     Online(stack);

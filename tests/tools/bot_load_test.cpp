@@ -70,6 +70,7 @@ TEST(BotLoadTest, TheServerAnswersEveryRequestOfAShortLoad) {
     ASSERT_TRUE(stack.Ask("ol", "在线:", &line));
     EXPECT_EQ(korvath_local::NumberAtEnd(line), 3) << line;
     EXPECT_GT(stack.ResidentKb(), 0);
+    EXPECT_GE(stack.CpuSeconds(), 0);
     EXPECT_TRUE(stack.Quit(&error)) << error;
 }
 

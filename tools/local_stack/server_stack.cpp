@@ -1,12 +1,14 @@
 #include "tools/local_stack/server_stack.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <utility>
 
 #include "framework/foundation/code_page.h"
@@ -105,6 +107,33 @@ long ServerStack::ResidentKb() const {
         }
     }
     return -1;
+}
+
+double ServerStack::CpuSeconds() const {
+    if (server_ == nullptr || server_->Pid() <= 0)
+        return -1;
+    std::ifstream stat("/proc/" + std::to_string(server_->Pid()) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The name in parentheses may hold spaces; the fields after it are numbered from 3.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long user = -1;
+    long long system = -1;
+    for (int number = 3; fields >> field; ++number) {
+        if (number == 14)
+            user = atoll(field.c_str());
+        if (number == 15) {
+            system = atoll(field.c_str());
+            break;
+        }
+    }
+    if (user < 0 || system < 0)
+        return -1;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 bool ServerStack::Quit(std::string* error, int seconds) {

@@ -37,6 +37,9 @@ class ServerStack {
     void Drain();
     // The server's resident memory in kB, -1 when it cannot be read.
     long ResidentKb() const;
+    // The processor time the server has used so far (user and system), in seconds; -1
+    // when it cannot be read.
+    double CpuSeconds() const;
     // "quit", then exit status 0 within the seconds and every statement the server sent
     // run without failure; false with the reason in *error. The peers are stopped.
     bool Quit(std::string* error, int seconds = 120);
