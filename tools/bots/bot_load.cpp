@@ -146,10 +146,12 @@ LoadCounts LogIn(LoadGate& gate, const LoginPlan& plan, std::vector<int64_t>* pl
     std::unordered_map<unsigned, int64_t> onTheWay;
     unsigned next = plan.firstClient;
     const unsigned end = plan.firstClient + static_cast<unsigned>(plan.logins);
+    std::vector<unsigned> clients;
     std::vector<Talvik::Data> requests;
     std::vector<LoadGate::ClientMsg> batch;
     // Each bot takes the next login once its last one was answered, refused or given up.
     auto refill = [&] {
+        clients.clear();
         requests.clear();
         batch.clear();
         const int64_t now = NowUs();
@@ -158,17 +160,18 @@ LoadCounts LogIn(LoadGate& gate, const LoginPlan& plan, std::vector<int64_t>* pl
             Talvik::Data request;
             request["key"] = std::to_string(plan.keyBase + client);
             request["yuanshiquhao"] = plan.zone;
-            requests.push_back(request);
+            clients.push_back(client);
+            requests.push_back(std::move(request));
             onTheWay[client] = now;
         }
-        for (size_t i = 0; i < requests.size(); ++i)
-            batch.push_back(
-                {next - static_cast<unsigned>(requests.size() - i), kLogin, 0, &requests[i]});
+        // The batch points into requests, complete now.
+        for (size_t i = 0; i < clients.size(); ++i)
+            batch.push_back({clients[i], kLogin, 0, &requests[i]});
         counts.sent += batch.size();
         if (!gate.SendClientMsgs(batch)) {
             counts.failed += batch.size();
-            for (const LoadGate::ClientMsg& message : batch)
-                onTheWay.erase(message.client);
+            for (unsigned client : clients)
+                onTheWay.erase(client);
             next = end;  // no link: the rest would fail alike
         }
     };
