@@ -76,6 +76,8 @@ class ChildProcess {
     ProcessResult Wait(int timeoutSeconds = 30);
 
     const std::string& Output() const { return output_; }
+    // The child's process id (for reading its /proc entries); -1 when it did not start.
+    pid_t Pid() const { return pid_; }
 
   private:
     // Reaps the child by the deadline; false when it is still running then.
