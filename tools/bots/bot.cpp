@@ -248,4 +248,13 @@ bool BotLink::Pump(bool wait, int seconds) {
     return !frames.empty();
 }
 
+std::vector<Bot*> AllBots(const std::vector<BotLink*>& links) {
+    std::vector<Bot*> bots;
+    for (BotLink* link : links) {
+        for (auto& bot : link->Bots())
+            bots.push_back(bot.get());
+    }
+    return bots;
+}
+
 }  // namespace korvath_bots

@@ -144,4 +144,7 @@ class BotLink {
     size_t read_ = 0;
 };
 
+// Every bot of the links, in the links' order.
+std::vector<Bot*> AllBots(const std::vector<BotLink*>& links);
+
 }  // namespace korvath_bots

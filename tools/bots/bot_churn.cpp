@@ -13,16 +13,6 @@ using Talvik::Data;
 constexpr int kCheckinTake = 2;  // kCheckin: take the day's reward
 constexpr int kDraw = 2;         // kGetHero: a draw of one, two or three
 
-// Every bot of the links, in the links' order.
-std::vector<Bot*> AllBots(const std::vector<BotLink*>& links) {
-    std::vector<Bot*> bots;
-    for (BotLink* link : links) {
-        for (auto& bot : link->Bots())
-            bots.push_back(bot.get());
-    }
-    return bots;
-}
-
 bool AnyLinkUp(const std::vector<BotLink*>& links) {
     for (BotLink* link : links) {
         if (link->Gate()->Links() > 0)

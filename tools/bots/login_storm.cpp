@@ -15,15 +15,6 @@ using Talvik::Data;
 constexpr int kLoginReply = 1;
 constexpr int kGoldChanged = 0;
 
-std::vector<Bot*> AllBots(const std::vector<BotLink*>& links) {
-    std::vector<Bot*> bots;
-    for (BotLink* link : links) {
-        for (auto& bot : link->Bots())
-            bots.push_back(bot.get());
-    }
-    return bots;
-}
-
 // The frames of (fid, protocol) a bot received since the mark.
 std::vector<Received> FramesOf(const Bot& bot, size_t mark, int fid, int protocol) {
     std::vector<Received> found;
