@@ -39,10 +39,11 @@ constexpr int kMaxDepth = 4;
 
 // The field names the modules read, so mutations land on fields that matter.
 const char* const kKeys[] = {
-    "id",        "tempid", "heroid",  "type",       "pos",    "num",    "level", "name",
-    "hero",      "isspec", "isagree", "materialid", "code",   "list",   "data",  "value",
-    "attribute", "rank",   "exp",     "skill",      "weapon", "armour", "helm",  "ornament",
-    "gold",      "silver", "title",   "text",       "herox",
+    "id",        "tempid", "heroid",  "type",        "pos",      "num",     "level", "name",
+    "hero",      "isspec", "isagree", "materialid",  "code",     "list",    "data",  "value",
+    "attribute", "rank",   "exp",     "skill",       "weapon",   "armour",  "helm",  "ornament",
+    "gold",      "silver", "title",   "text",        "herox",    "chapter", "stage", "battlenum",
+    "playerid",  "isfree", "skillid", "iscanwubook", "fragment", "n",
 };
 constexpr size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <time.h>
+#include <lua.hpp>
 
 #include "framework/foundation/clock.h"
 #include "framework/foundation/console_writer.h"
@@ -20,6 +21,7 @@
 #include "framework/runtime/loaders/xml_manager.h"
 #include "framework/runtime/net/frame_cutter.h"
 #include "game/battle/value_skill.h"
+#include "game/battle/virtual_player_manager.h"
 #include "game/config/equipment_e.h"
 #include "game/config/excel_tables.h"
 #include "game/config/hero_e.h"
@@ -143,6 +145,16 @@ RequestHarness::RequestHarness() {
         });
     InstallGameLogics();
     LoadBundledData();
+    // The managers a server registers at start-up, on an empty game database, with
+    // snatching switched on (off as delivered) so its requests are fed too: registered
+    // again now that the setting is read. And the computer opponents the adventure's
+    // battles fight.
+    lua_State* state = SSingleton<Talvik::LuaSys>::Instance()->State();
+    lua_pushnumber(state, 1);
+    lua_setglobal(state, "def_sf_enable");
+    SSingleton<MLogicManager>::Instance()->ReRegisterForTest();
+    if (!SSingleton<VirtualPlayerManager>::Instance()->Load())
+        StartFailed("the computer opponents");
     QubiaoManager* zones = SSingleton<QubiaoManager>::Instance();
     if (!zones->IsExist(kZone) && zones->AddQu(kZone, "z301", 0) != 0)
         StartFailed("zone 301");
