@@ -126,6 +126,31 @@ TEST_F(StageBattleTest, AWinInRoundTwoAfterThreeStarsKeepsThemAndEarnsNoBox) {
     EXPECT_EQ(Of(player)->GetChapterStar(1), 6);
 }
 
+TEST_F(StageBattleTest, AWinInTheThirdRoundEarnsOneStar) {
+    // Stage 2's foe with 1,500 hit points lasts into the third round (seed 1).
+    std::string xml = kAdventureXml;
+    const std::string fair = R"(name="fair" dex="1"><Hero tempid="101" hp="600"/>)";
+    ASSERT_NE(xml.find(fair), std::string::npos);
+    xml.replace(xml.find(fair), fair.size(),
+                R"(name="fair" dex="1"><Hero tempid="101" hp="1500"/>)");
+    LoadXml<Adventure_xml>("Adventure.xml", xml.c_str());
+    Talvik::SSingleton<VirtualPlayerManager>::Instance()->Load();
+
+    Player player(42301);
+    LoadFighter(player, {.stage = R"({[1]={[1]="3,0"}})"});
+    PlayerLog log;
+    Talvik::srand(1);
+    Fight(player, 1, 2);
+    const Lines sent = log.Take();
+    EXPECT_NE(sent.end(), std::find(sent.begin(), sent.end(),
+                                    Answer(1, 2,
+                                           R"(,["code"]=0,["star"]=1,["reward"]={[1]={["name"]=)"
+                                           R"("Gold",["value"]=1}})")));
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), StageSaved(R"({[1]={[1]="3,0",[2]="1,1"}})"));
+    EXPECT_EQ(Of(player)->GetChapterStar(1), 4);
+}
+
 TEST_F(StageBattleTest, ALostBattleCountsButTakesNoPointsAndGivesNothing) {
     Player player(42301);
     LoadFighter(player,
