@@ -57,4 +57,39 @@ TEST_F(TestBattleScenarioTest, ABundledEntryIsFoughtAndAnUnknownOneIsPrinted) {
     EXPECT_EQ(RepliesTo(1, kBaseInfo, 1).size(), before + 1);
 }
 
+TEST_F(TestBattleScenarioTest, APlayersLineUpFightsTheEntryRoundByRound) {
+    // Player 47005 brings two strong heroes: the report opens with them on side 1 and
+    // holds their actions.
+    ExecOnGameDb(
+        "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,hero) "
+        "values(47005,47,5,5,1,'{[1]=1,[2]=2}')");
+    for (int id = 1; id <= 2; ++id) {
+        ExecOnGameDb(
+            "insert into HeroTable(playerid,id,tempid,level,rank,hp,attack,defend,hit) "
+            "values(47005," +
+            std::to_string(id) + ",1004,1,2,1000000,1000000,100000,100000)");
+    }
+    StartServer();
+    Data reply;
+    ASSERT_TRUE(LogIn(1, "47", 5, &reply)) << server_->Output();
+    ASSERT_EQ(reply["info"]["playerid"].ToNumber(), 47005);
+    Data request;
+    request["tempid"] = 1;
+    ASSERT_TRUE(gate_.SendClientMsg(1, kBaseInfo, 0, request));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(1, kBaseInfo, 1).empty(); }))
+        << server_->Output();
+    Data report = RepliesTo(1, kBaseInfo, 1).back();
+    ASSERT_GE(report.GetNum(), 2);
+    Data opening = report[1];
+    EXPECT_EQ(opening["p"].ToInt(), 0);
+    EXPECT_EQ(opening["d"]["group1"]["hero"].GetNum(), 2);
+    int actions = 0;
+    for (int i = 0; i < report.GetNum(); ++i) {
+        if ((*report.GetValue(i))["p"].ToInt() == 6)
+            ++actions;
+    }
+    EXPECT_GT(actions, 0);
+    EXPECT_EQ((*report.GetValue(report.GetNum() - 1))["p"].ToInt(), 1);
+}
+
 }  // namespace
