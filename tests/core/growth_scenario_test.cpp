@@ -366,4 +366,34 @@ TEST_F(GrowthScenarioTest, AGrownPlayerComesBackTheSameAfterARestart) {
     EXPECT_EQ(State(2), before);
 }
 
+TEST_F(GrowthScenarioTest, QuitGivesBackThePillsOfATrainingLeftWaiting) {
+    // Two units of ten pills each are paid; the result waits, unanswered, when "quit" comes.
+    ExecOnGameDb(
+        "insert into Player(playerid,accountid,quhao,yuanshiquhao,accounttype,material) "
+        "values(46005,46,5,5,1,'{[3102]=25}')");
+    ExecOnGameDb(
+        "insert into HeroTable(playerid,id,tempid,level,rank,hp,attack,defend,magic) "
+        "values(46005,1,1001,1,1,1000,100,50,80)");
+    StartServer();
+    LogInInfo(1);
+    Data request;
+    request["heroid"] = 1;
+    request["num"] = 2;
+    request["isspec"] = 0;
+    Data trained = Ask(1, kHeroTrain, 0, request);
+    ASSERT_EQ(trained["code"].ToInt(), 0) << Text(trained);
+    EXPECT_TRUE(RanHolding("update Player set material='{[3102]=5}'")) << server_->Output();
+
+    RestartServer();
+    EXPECT_EQ(logicDb_.Failures(), 0u);
+    const std::string player = std::to_string(kPlayer);
+    EXPECT_EQ(
+        GameDbRow("select material from Player where playerid=" + player)["material"].ToString(),
+        "{[3102]=25}");
+    LogInInfo(2);
+    Data waiting;
+    waiting["heroid"] = 1;
+    EXPECT_EQ(Ask(2, kHeroTrain, 2, waiting)["code"].ToInt(), 1) << "nothing waits any more";
+}
+
 }  // namespace
