@@ -11,26 +11,21 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bundled_data.h"
 #include "bench/ratio_reporter.h"
 #include "framework/foundation/clock.h"
 #include "framework/foundation/data.h"
 #include "framework/foundation/random.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/excel_manager.h"
-#include "framework/runtime/loaders/lua_sys.h"
-#include "framework/runtime/loaders/xml_manager.h"
 #include "game/battle/battle.h"
 #include "game/battle/value_skill.h"
 #include "game/battle/virtual_player.h"
-#include "game/config/excel_tables.h"
 #include "game/config/skill_xml.h"
-#include "game/config/xml_tables.h"
 
 namespace {
 
@@ -72,25 +67,7 @@ std::unique_ptr<VirtualPlayer> Side(const std::string& text) {
 // The bundled settings and tables and the default attack, as start-up leaves them.
 void SetUpGame() {
     Talvik::Clock::SetForTest(int64_t{1420077600} * 1000);
-    Talvik::LuaSys* lua = Talvik::SSingleton<Talvik::LuaSys>::Instance();
-    lua->Init();
-    if (!lua->LoadFolderByFullPath(KORVATH_DATA_DIR "/Lua")) {
-        std::fprintf(stderr, "the bundled settings did not load\n");
-        std::abort();
-    }
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(KORVATH_DATA_DIR);
-    Talvik::ExcelManager* excel = Talvik::SSingleton<Talvik::ExcelManager>::Instance();
-    Talvik::XMLManager* xml = Talvik::SSingleton<Talvik::XMLManager>::Instance();
-    excel->SetPath("Excel/");
-    RegisterExcelTables(excel);
-    RegisterXmlTables(xml);
-    const bool loaded = excel->ReLoad() && xml->ReLoad();
-    std::filesystem::current_path(old);
-    if (!loaded) {
-        std::fprintf(stderr, "the bundled tables did not load\n");
-        std::abort();
-    }
+    korvath_bench::LoadBundledData();
     Talvik::SSingleton<AttackSkill>::Instance()->ReadXml(
         Talvik::SSingleton<Skill_xml>::Instance()->Get(1));
 }

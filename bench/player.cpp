@@ -22,18 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/bundled_data.h"
 #include "bench/ratio_reporter.h"
 #include "framework/foundation/clock.h"
 #include "framework/foundation/data.h"
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/excel_manager.h"
-#include "framework/runtime/loaders/lua_sys.h"
-#include "framework/runtime/loaders/xml_manager.h"
 #include "game/battle/skill.h"
-#include "game/config/excel_tables.h"
-#include "game/config/xml_tables.h"
 #include "game/core/logic/em_logic.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
@@ -113,25 +109,7 @@ std::vector<int> TemplateIds(const char* workbook) {
 // has them before the first login.
 void SetUpGame() {
     Talvik::Clock::SetForTest(kNow * 1000);
-    Talvik::LuaSys* lua = Talvik::SSingleton<Talvik::LuaSys>::Instance();
-    lua->Init();
-    if (!lua->LoadFolderByFullPath(KORVATH_DATA_DIR "/Lua")) {
-        std::fprintf(stderr, "the bundled settings did not load\n");
-        std::abort();
-    }
-    const std::filesystem::path old = std::filesystem::current_path();
-    std::filesystem::current_path(KORVATH_DATA_DIR);
-    Talvik::ExcelManager* excel = Talvik::SSingleton<Talvik::ExcelManager>::Instance();
-    Talvik::XMLManager* xml = Talvik::SSingleton<Talvik::XMLManager>::Instance();
-    excel->SetPath("Excel/");
-    RegisterExcelTables(excel);
-    RegisterXmlTables(xml);
-    const bool loaded = excel->ReLoad() && xml->ReLoad();
-    std::filesystem::current_path(old);
-    if (!loaded) {
-        std::fprintf(stderr, "the bundled tables did not load\n");
-        std::abort();
-    }
+    korvath_bench::LoadBundledData();
     Talvik::SSingleton<QubiaoManager>::Instance()->AddQu(301, "z301", 0);
     InstallGameLogics();
 }
