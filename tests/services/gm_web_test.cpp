@@ -370,6 +370,68 @@ TEST_F(GmWebTest, EveryCommandSucceedsAndRefusesThroughThePort) {
     }
 }
 
+// What the replies alone do not show: exp stored with the levels it made, unknown ids
+// deleted with success, and the mail limits counted in bytes at their edges.
+TEST_F(GmWebTest, CommandEffectsAndLimitsAsStored) {
+    StartWeb("def_mail_title_length = 10\ndef_mail_text_length = 20\n");
+    LogInPlayer();
+    const std::string quoted = "playerid=" + std::to_string(kPlayer);
+    Settle();
+    ASSERT_EQ(PlayerColumn("level"), 1);
+    ASSERT_EQ(PlayerColumn("exp"), 0);
+    const int64_t silver = PlayerColumn("silver");
+
+    // 450 exp from level 1: 100 to level 2, 300 to level 3, 50 left toward level 4, and
+    // the silver of levels 2 and 3.
+    EXPECT_EQ(AskBody(ForPlayer("addexp", "\"value\":450")), Reply(kOk));
+    Settle();
+    EXPECT_EQ(PlayerColumn("level"), 3);
+    EXPECT_EQ(PlayerColumn("exp"), 50);
+    EXPECT_EQ(PlayerColumn("silver"), silver + 500);
+
+    // Ids no notice or announcement has: success, and the stored ones stay.
+    ASSERT_EQ(AskBody(Body("addnotice", "\"quhao\":5,\"title\":\"t\",\"text\":\"kept\"")),
+              Reply(kOk));
+    ASSERT_EQ(AskBody(Body("addpaomadeng",
+                           "\"quhao\":5,\"minute\":5,\"text\":\"kept\",\"starttime\":\"2015-01-01 "
+                           "00:00:00\",\"endtime\":\"2099-01-01 00:00:00\"")),
+              Reply(kOk));
+    EXPECT_EQ(AskBody(Body("deletenotice", "\"id\":99")), Reply(kOk));
+    EXPECT_EQ(AskBody(Body("deletepaomadeng", "\"id\":99")), Reply(kOk));
+    Settle();
+    EXPECT_EQ(Row("select text from NoticeManager where id=1")["text"].ToString(), "kept");
+    EXPECT_EQ(Row("select text from PaomadengManager where id=1")["text"].ToString(), "kept");
+
+    // Two-byte characters: the limits count bytes, not characters.
+    const std::string title = "五个汉字啊";           // 10 bytes
+    const std::string text = "十个汉字十个汉字十个";  // 20 bytes
+    ASSERT_EQ(title.size(), 10u);
+    ASSERT_EQ(text.size(), 20u);
+    struct Mail {
+        const char* name;
+        std::string title;
+        std::string text;
+        std::string json;
+    };
+    const std::vector<Mail> mails = {
+        {"both at their limits", title, text, kOk},
+        {"title one byte over", title + "a", text, Err("标题错误", -1)},
+        {"text one byte over", title, text + "b", Err("文本错误", -1)},
+    };
+    for (const Mail& mail : mails) {
+        SCOPED_TRACE(mail.name);
+        EXPECT_EQ(AskBody(ForPlayer("sendmail", "\"title\":\"" + mail.title + "\",\"text\":\"" +
+                                                    mail.text + "\",\"datatype\":1,\"ispop\":0")),
+                  Reply(mail.json));
+    }
+    Settle();
+    Data stored = Row("select title, text from Mail where " + quoted);
+    EXPECT_EQ(stored["title"].ToString(), title);
+    EXPECT_EQ(stored["text"].ToString(), text);
+    EXPECT_TRUE(Row("select id from Mail where title='" + title + "a' and " + quoted).IsNil());
+    EXPECT_TRUE(Row("select id from Mail where text='" + text + "b' and " + quoted).IsNil());
+}
+
 TEST_F(GmWebTest, EachCheckRefusesWithItsText) {
     StartWeb();
     struct Check {
