@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,50 @@ TEST_F(HttpManagerTest, DeferredRunOutlivesAGateClosing) {
 }  // namespace
 
 namespace {
+
+std::string Post(const std::string& body) {
+    return "POST /gm HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+           body;
+}
+
+// Without a key to compare with, no key is right, the empty one or a missing one neither:
+// each request is refused and the missing setting named.
+TEST_F(HttpManagerTest, MissingWebKeyRefusesEveryRequest) {
+    RunLua("web_key = nil");
+    const std::vector<std::string> bodies = {
+        "{\"protocol\":\"checkgm\"}",
+        "{\"key\":\"\",\"protocol\":\"checkgm\"}",
+        "{\"key\":\"nil\",\"protocol\":\"checkgm\"}",
+        "{\"key\":\"korvath-local-web-key\",\"protocol\":\"checkgm\"}",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        sent_.clear();
+        korvath_test::OutputCapture output;
+        const std::string request = Post(body);
+        Manager()->OnHttpRecv(request.c_str(), static_cast<int>(request.size()), 7);
+        ASSERT_EQ(sent_.size(), 1u);
+        EXPECT_EQ(sent_[0].connection, 7u);
+        EXPECT_EQ(sent_[0].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"key错误\"}"));
+        const std::vector<std::string> lines = output.ConsoleLines();
+        const auto holds = [&](const std::string& part) {
+            return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(part) != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(holds("缺少设置web_key"));
+        EXPECT_TRUE(holds("HttpManager::OnHttpRecv 错误5,key错误"));
+    }
+
+    // With the key set again that key passes, and the next check answers.
+    RunLua("web_key = \"korvath-local-web-key\"");
+    sent_.clear();
+    korvath_test::OutputCapture output;
+    const std::string request = Post("{\"key\":\"korvath-local-web-key\",\"protocol\":\"none\"}");
+    Manager()->OnHttpRecv(request.c_str(), static_cast<int>(request.size()), 7);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(sent_[0].bytes, Reply("{\"code\":\"error\",\"errorstring\":\"protocol错误\"}"));
+}
 
 // The start-up check and the reload keep these settings; one missing all the same is
 // named and refuses the request instead of asserting.
