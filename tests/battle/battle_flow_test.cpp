@@ -193,3 +193,44 @@ TEST_F(BattleTest, RuleTwoAimsAtARandomLivingEnemy) {
 }
 
 }  // namespace
+
+TEST_F(BattleTest, SidesOutAtTheSameCheckLeaveNoWinner) {
+    // Each side poisons the other in the opening (10 hit points a turn end); side 1's tick
+    // comes first at the end of turn 1.
+    struct Row {
+        const char* name;
+        const char* hp2;
+        Types types;
+        int wingroupid;
+    };
+    const std::vector<Row> rows = {
+        {"both fall to the same turn end", "10", {0, 4, 2, 6, 6, 3, 5, 7, 7, 12, 1}, 0},
+        {"side 2 outlives the tick", "20", {0, 4, 2, 6, 6, 3, 5, 7, 7, 12, 1}, 2},
+    };
+    const auto tick = [](int groupid, int hp, bool dies) {
+        const std::string g = R"("groupid":)" + std::to_string(groupid) + R"(,"pos":1)";
+        std::string text = R"({"调试":"Buff改变血量",)" + g +
+                           R"(,"id":1,"effect":{"1":{"调试":"改变血量","tempid":71,)" + g +
+                           R"(,"hptype":0,"hp":)" + std::to_string(hp) +
+                           R"(},"2":{"调试":"改变怒气","tempid":711,)" + g + R"(,"anger":20})";
+        if (dies)
+            text += R"(,"3":{"调试":"死亡","tempid":8,)" + g + "}";
+        return text + "}}";
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto side1 = Side(SideText(10, {R"(hp="10"><Skill tempid="21"/>)"}));
+        auto side2 =
+            Side(SideText(5, {std::string("hp=\"") + row.hp2 + R"("><Skill tempid="21"/>)"}));
+        const Result r = Fight(side1.get(), side2.get());
+        EXPECT_EQ(RecordTypes(r.report), row.types);
+        EXPECT_EQ(
+            Records(r.report, 7),
+            (std::vector<std::string>{tick(1, -10, true), tick(2, -10, row.wingroupid == 0)}));
+        EXPECT_EQ(
+            Records(r.report, 12),
+            std::vector<std::string>{R"({"wingroupid":)" + std::to_string(row.wingroupid) + "}"});
+        EXPECT_EQ(r.wingroupid, row.wingroupid);
+        EXPECT_EQ(r.round, 1);
+    }
+}
