@@ -3,6 +3,7 @@
 // the spare entering play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -233,4 +234,30 @@ TEST_F(BattleTest, SidesOutAtTheSameCheckLeaveNoWinner) {
         EXPECT_EQ(r.wingroupid, row.wingroupid);
         EXPECT_EQ(r.round, 1);
     }
+}
+
+TEST_F(BattleTest, TheOpeningUsesEveryOpeningSkillInSlotOrderAndATurnTheFirstForTurns) {
+    // Slots in reading order: 24 (both), 23 (turns), 26 (opening), 22 (opening).
+    auto side1 = Side(SideText(10, {R"(hp="500"><Skill tempid="24"/><Skill tempid="23"/>)"
+                                    R"(<Skill tempid="26"/><Skill tempid="22"/>)"}));
+    auto side2 = Side(SideText(5, {R"(hp="500"><Skill tempid="22"/>)"}));
+    const Result r = Fight(side1.get(), side2.get());
+    const std::string self =
+        R"("hero":{"1":{"groupid":1,"pos":1,"ismain":1,"random":1}},"anger":0,)";
+    const std::string rage = R"({"groupid":1,"pos":1,"skill":24,)" + self +
+                             R"("effect":{"1":{"调试":"增加改变属性buff","tempid":8,"groupid":1,)"
+                             R"("pos":1,"id":1}}})";
+    const std::vector<std::string> actions = Records(r.report, 6);
+    ASSERT_GE(actions.size(), 5u);
+    EXPECT_EQ(actions[0], rage);
+    EXPECT_EQ(actions[1], R"({"groupid":1,"pos":1,"skill":26,)" + self +
+                              R"("effect":{"1":{"调试":"改变血量上限","tempid":12,"groupid":1,)"
+                              R"("pos":1,"hpmax":550,"hp":550}}})");
+    EXPECT_EQ(actions[2], R"({"groupid":1,"pos":1,"skill":22,)" + self + R"("effect":{}})");
+    EXPECT_EQ(actions[3].rfind(R"({"groupid":2,"pos":1,"skill":22,)", 0), 0u) << actions[3];
+    // Turn 1: the first skill for turns, renewing its buff under id 1.
+    EXPECT_EQ(actions[4], rage);
+    Types types = RecordTypes(r.report);
+    types.resize(std::min<size_t>(types.size(), 10));
+    EXPECT_EQ(types, (Types{0, 4, 2, 6, 6, 6, 6, 3, 5, 6}));
 }
