@@ -104,6 +104,116 @@ TEST_F(BattleTest, DistanceShrinksTheBlowAndRangesReachTheirHeroes) {
     EXPECT_NE(first.find(R"("anger":0,)"), std::string::npos) << "an own skill spends the anger";
 }
 
+// A side of heroes, each given as the attributes and children of one hero element.
+std::string Heroes(int dex, const std::vector<std::string>& heroes) {
+    std::string text = "<Player dex=\"" + std::to_string(dex) + "\">";
+    for (const std::string& hero : heroes)
+        text += "<Hero tempid=\"101\" " + hero + "</Hero>";
+    return text + "</Player>";
+}
+
+// The first record 6 of the skill, up to its anger: the actor, the skill and its targets.
+std::string FirstUse(const std::vector<std::string>& actions, int skill) {
+    const std::string key = R"("skill":)" + std::to_string(skill) + ",";
+    for (const std::string& action : actions) {
+        if (action.find(key) != std::string::npos)
+            return action.substr(0, action.find(R"(,"anger")"));
+    }
+    return "";
+}
+
+TEST_F(BattleTest, RangesTwoFourAndSixReachTheirHeroes) {
+    const std::string plain = R"(hp="500">)";
+    const std::string dead = R"(hp="0">)";  // dead from the start
+    struct Row {
+        const char* name;
+        std::vector<std::string> side1;
+        std::vector<std::string> side2;
+        int skill;
+        int actor;                    // side 1's acting hero, the first to act in turn 1
+        int groupid;                  // the targets' side
+        std::vector<int> candidates;  // the targets, or the heroes one is drawn from
+        bool random;
+    };
+    const std::vector<Row> rows = {
+        {"range 4 at the first position: itself and the next",
+         {R"(hp="500"><Skill tempid="31"/>)", plain, plain},
+         {plain},
+         31,
+         1,
+         1,
+         {1, 2},
+         false},
+        {"range 4 in the middle: a dead neighbour is dropped, no one further is reached",
+         {plain, dead, R"(hp="500"><Skill tempid="31"/>)", plain, plain},
+         {dead, plain, plain},
+         31,
+         3,
+         1,
+         {3, 4},
+         false},
+        {"range 4 at the last position: the one before and itself",
+         {plain, plain, R"(hp="500"><Skill tempid="31"/>)"},
+         {dead, dead, plain},
+         31,
+         3,
+         1,
+         {2, 3},
+         false},
+        {"range 6: one living enemy drawn, whatever stands opposite",
+         {R"(hp="500"><Skill tempid="30"/>)"},
+         {plain, dead, plain, dead, plain},
+         30,
+         1,
+         2,
+         {1, 3, 5},
+         true},
+        {"range 2: one living hero of its own side drawn, itself included",
+         {R"(hp="500"><Skill tempid="34"/>)", dead, plain, plain},
+         {plain},
+         34,
+         1,
+         1,
+         {1, 3, 4},
+         true},
+    };
+    const auto entry = [](int groupid, int pos) {
+        return R"({"groupid":)" + std::to_string(groupid) + R"(,"pos":)" + std::to_string(pos) +
+               R"(,"ismain":1,"random":1})";
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto side1 = Side(Heroes(10, row.side1));
+        auto side2 = Side(Heroes(5, row.side2));
+        const std::string head = R"({"groupid":1,"pos":)" + std::to_string(row.actor) +
+                                 R"(,"skill":)" + std::to_string(row.skill) + R"(,"hero":{)";
+        std::vector<bool> drawn(row.candidates.size(), false);
+        // The skill's draw is the battle's first, so the generator seeded alike names it.
+        for (unsigned int seed = 1; seed <= (row.random ? 12u : 1u); ++seed) {
+            SCOPED_TRACE(seed);
+            std::string expected = head;
+            if (row.random) {
+                Talvik::srand(seed);
+                const int at =
+                    Talvik::Tools::RandomInt(0, static_cast<int>(row.candidates.size()) - 1);
+                drawn[static_cast<size_t>(at)] = true;
+                expected += R"("1":)" + entry(row.groupid, row.candidates[at]);
+            } else {
+                for (size_t i = 0; i < row.candidates.size(); ++i)
+                    expected += (i == 0 ? "" : ",") + ("\"" + std::to_string(i + 1) + "\":") +
+                                entry(row.groupid, row.candidates[i]);
+            }
+            expected += "}";
+            const Result r = Fight(side1.get(), side2.get(), R"(<BattleScene rule="1"/>)", seed);
+            EXPECT_EQ(FirstUse(Records(r.report, 6), row.skill), expected);
+        }
+        if (row.random) {
+            EXPECT_EQ(drawn, std::vector<bool>(row.candidates.size(), true))
+                << "the seeds reach every candidate";
+        }
+    }
+}
+
 TEST_F(BattleTest, HealingHelpsTheOwnSideAndResurrectionNeedsTheDead) {
     // Side 1's second hero heals (range 3) and would revive; side 2 does nothing.
     auto side1 = Side(R"(<Player dex="10"><Hero tempid="101" hp="500"><Skill tempid="25"/></Hero>)"

@@ -38,6 +38,7 @@ class BattleTest : public ModuleTest {
     // 28 attack, value 50, every enemy (turns) 29 attack, value 100, range 8 (both)
     // 30 attack, random enemy (turns)          31 attack, range 4 on its own side (turns)
     // 32 a kind no class is made for           33 attack without a Skill.xml entry (turns)
+    // 34 heal 10, one living hero of the own side at random (turns)
     static constexpr const char* kSkillE =
         "tempid\tname\trank\ttype\trange\tusetype\tratio\tresearch\n"
         "1\tattack\t1\t1\t5\t2\t0\t\n"
@@ -54,7 +55,8 @@ class BattleTest : public ModuleTest {
         "30\tshot\t1\t1\t6\t2\t0\t\n"
         "31\tbetray\t1\t1\t4\t2\t0\t\n"
         "32\todd\t1\t6\t1\t2\t0\t\n"
-        "33\tbare\t1\t1\t5\t2\t0\t\n";
+        "33\tbare\t1\t1\t5\t2\t0\t\n"
+        "34\tmend\t1\t2\t2\t2\t0\t\n";
     static constexpr const char* kSkillXml = R"(<SkillList>
     <Skill tempid="1"><Param value="0"/></Skill>
     <Skill tempid="20"><Param value="100000"/><Effect type="1" tempid="201"/></Skill>
@@ -69,6 +71,7 @@ class BattleTest : public ModuleTest {
     <Skill tempid="29"><Param value="100"/></Skill>
     <Skill tempid="30"><Param value="0"/></Skill>
     <Skill tempid="31"><Param value="0"/></Skill>
+    <Skill tempid="34"><Param value="10"/></Skill>
 </SkillList>)";
     static constexpr const char* kEffectXml = R"(<EffectList>
     <Effect tempid="7"><Effect type="1" tempid="71"/><Effect type="11" tempid="711"/></Effect>

@@ -3,6 +3,7 @@
 // the spare entering play.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,3 +194,70 @@ TEST_F(BattleTest, RuleTwoAimsAtARandomLivingEnemy) {
 }
 
 }  // namespace
+
+TEST_F(BattleTest, SidesOutAtTheSameCheckLeaveNoWinner) {
+    // Each side poisons the other in the opening (10 hit points a turn end); side 1's tick
+    // comes first at the end of turn 1.
+    struct Row {
+        const char* name;
+        const char* hp2;
+        Types types;
+        int wingroupid;
+    };
+    const std::vector<Row> rows = {
+        {"both fall to the same turn end", "10", {0, 4, 2, 6, 6, 3, 5, 7, 7, 12, 1}, 0},
+        {"side 2 outlives the tick", "20", {0, 4, 2, 6, 6, 3, 5, 7, 7, 12, 1}, 2},
+    };
+    const auto tick = [](int groupid, int hp, bool dies) {
+        const std::string g = R"("groupid":)" + std::to_string(groupid) + R"(,"pos":1)";
+        std::string text = R"({"调试":"Buff改变血量",)" + g +
+                           R"(,"id":1,"effect":{"1":{"调试":"改变血量","tempid":71,)" + g +
+                           R"(,"hptype":0,"hp":)" + std::to_string(hp) +
+                           R"(},"2":{"调试":"改变怒气","tempid":711,)" + g + R"(,"anger":20})";
+        if (dies)
+            text += R"(,"3":{"调试":"死亡","tempid":8,)" + g + "}";
+        return text + "}}";
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto side1 = Side(SideText(10, {R"(hp="10"><Skill tempid="21"/>)"}));
+        auto side2 =
+            Side(SideText(5, {std::string("hp=\"") + row.hp2 + R"("><Skill tempid="21"/>)"}));
+        const Result r = Fight(side1.get(), side2.get());
+        EXPECT_EQ(RecordTypes(r.report), row.types);
+        EXPECT_EQ(
+            Records(r.report, 7),
+            (std::vector<std::string>{tick(1, -10, true), tick(2, -10, row.wingroupid == 0)}));
+        EXPECT_EQ(
+            Records(r.report, 12),
+            std::vector<std::string>{R"({"wingroupid":)" + std::to_string(row.wingroupid) + "}"});
+        EXPECT_EQ(r.wingroupid, row.wingroupid);
+        EXPECT_EQ(r.round, 1);
+    }
+}
+
+TEST_F(BattleTest, TheOpeningUsesEveryOpeningSkillInSlotOrderAndATurnTheFirstForTurns) {
+    // Slots in reading order: 24 (both), 23 (turns), 26 (opening), 22 (opening).
+    auto side1 = Side(SideText(10, {R"(hp="500"><Skill tempid="24"/><Skill tempid="23"/>)"
+                                    R"(<Skill tempid="26"/><Skill tempid="22"/>)"}));
+    auto side2 = Side(SideText(5, {R"(hp="500"><Skill tempid="22"/>)"}));
+    const Result r = Fight(side1.get(), side2.get());
+    const std::string self =
+        R"("hero":{"1":{"groupid":1,"pos":1,"ismain":1,"random":1}},"anger":0,)";
+    const std::string rage = R"({"groupid":1,"pos":1,"skill":24,)" + self +
+                             R"("effect":{"1":{"调试":"增加改变属性buff","tempid":8,"groupid":1,)"
+                             R"("pos":1,"id":1}}})";
+    const std::vector<std::string> actions = Records(r.report, 6);
+    ASSERT_GE(actions.size(), 5u);
+    EXPECT_EQ(actions[0], rage);
+    EXPECT_EQ(actions[1], R"({"groupid":1,"pos":1,"skill":26,)" + self +
+                              R"("effect":{"1":{"调试":"改变血量上限","tempid":12,"groupid":1,)"
+                              R"("pos":1,"hpmax":550,"hp":550}}})");
+    EXPECT_EQ(actions[2], R"({"groupid":1,"pos":1,"skill":22,)" + self + R"("effect":{}})");
+    EXPECT_EQ(actions[3].rfind(R"({"groupid":2,"pos":1,"skill":22,)", 0), 0u) << actions[3];
+    // Turn 1: the first skill for turns, renewing its buff under id 1.
+    EXPECT_EQ(actions[4], rage);
+    Types types = RecordTypes(r.report);
+    types.resize(std::min<size_t>(types.size(), 10));
+    EXPECT_EQ(types, (Types{0, 4, 2, 6, 6, 6, 6, 3, 5, 6}));
+}
