@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Talvik {
 
@@ -29,14 +31,80 @@ uint32_t MixNumber(int64_t key) {
     return static_cast<uint32_t>(z) | 1u;  // odd: never equal to a string's hash
 }
 
-uint32_t HashString(const char* s, size_t n) {
-    // FNV-1a; keys are short field names, where this beats a block hash.
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) {
-        h ^= static_cast<unsigned char>(s[i]);
-        h *= 16777619u;
+uint64_t LoadWord8(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+uint64_t LoadWord4(const char* p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// Copies up to 16 bytes by two loads and stores that may overlap, never reading or
+// writing outside [from, from + n) and [to, to + n): a library call per short text cost
+// more than the copy. Every load comes before the first store, so the ranges may overlap.
+[[gnu::always_inline]] inline void CopySmall(char* to, const char* from, size_t n) {
+    if (n >= 8) {
+        const uint64_t head = LoadWord8(from);
+        const uint64_t tail = LoadWord8(from + n - 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + n - 8, &tail, 8);
+    } else if (n >= 4) {
+        const uint32_t head = static_cast<uint32_t>(LoadWord4(from));
+        const uint32_t tail = static_cast<uint32_t>(LoadWord4(from + n - 4));
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + n - 4, &tail, 4);
+    } else if (n > 0) {
+        // 1 to 3 bytes: the first, middle and last cover them all.
+        const char first = from[0];
+        const char middle = from[n / 2];
+        const char last = from[n - 1];
+        to[0] = first;
+        to[n / 2] = middle;
+        to[n - 1] = last;
     }
-    return h & ~1u;  // even: never equal to a number's hash
+}
+
+// One multiply folds two words into one: the high and low halves of the 128-bit product.
+uint64_t Fold(uint64_t a, uint64_t b) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(a) * b;
+    return static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+}
+
+constexpr uint64_t kHashSeed0 = 0xA0761D6478BD642Full;
+constexpr uint64_t kHashSeed1 = 0xE7037ED1A0B428DBull;
+constexpr uint64_t kHashSeed2 = 0x8EBC6AF09C88C6E3ull;
+
+[[gnu::always_inline]] inline uint32_t HashString(const char* s, size_t n) {
+    // Keys are mostly field names of a few bytes: they are read a word at a time, by two
+    // loads that may overlap, never a byte past the text, and folded by one multiply. A
+    // byte loop spent more here than the whole rest of a lookup.
+    uint64_t a = 0;
+    uint64_t b = 0;
+    uint64_t seed = kHashSeed0 ^ n;
+    if (n > 16) {
+        size_t i = 0;
+        for (; i + 16 < n; i += 16)
+            seed = Fold(LoadWord8(s + i) ^ kHashSeed1, LoadWord8(s + i + 8) ^ seed);
+        a = LoadWord8(s + n - 16);
+        b = LoadWord8(s + n - 8);
+    } else if (n >= 8) {
+        a = LoadWord8(s);
+        b = LoadWord8(s + n - 8);
+    } else if (n >= 4) {
+        a = LoadWord4(s);
+        b = LoadWord4(s + n - 4);
+    } else if (n > 0) {
+        // 1 to 3 bytes: the first, middle and last cover them all.
+        a = (uint64_t{static_cast<unsigned char>(s[0])} << 16) |
+            (uint64_t{static_cast<unsigned char>(s[n / 2])} << 8) |
+            static_cast<unsigned char>(s[n - 1]);
+    }
+    const uint64_t h = Fold(a ^ kHashSeed1, b ^ seed ^ kHashSeed2);
+    return static_cast<uint32_t>(h ^ (h >> 32)) & ~1u;  // even: never a number's hash
 }
 
 template <class T>
@@ -60,19 +128,26 @@ struct Data::Table {
         }
     };
 
+    // Most tables are small records that never grow past their first block: what only
+    // larger ones need is held apart, so a small table's header is little to fill and free.
     Entry* entries = nullptr;
     uint32_t size = 0;
     uint32_t cap = 0;
-    bool entriesInline = true;
     int64_t maxNumberKey = 0;
-    bool hasNumberKey = false;
+    // One bit per key, chosen by the top seven bits of its hash: a key whose bit is clear
+    // is absent, so adding a new key (every pair of a decoded record) mostly skips the scan.
+    uint64_t filter[2] = {0, 0};
     // The first chunk lies inside this table's own allocation; later ones are heap blocks,
     // listed apart so that a table which never outgrows its first chunk is one allocation.
     Chunk first{};
-    std::vector<Chunk> later;
-    // Open-addressing index of entry positions + 1 (0 = empty slot); empty until the
+    std::unique_ptr<std::vector<Chunk>> later;
+    // Open-addressing index of entry positions + 1 (0 = empty slot); absent until the
     // table is large enough to be worth it.
-    std::vector<uint32_t> index;
+    std::unique_ptr<uint32_t[]> index;
+    uint32_t indexSize = 0;
+    uint32_t separate = 0;  // pairs whose key and value the caller made
+    bool entriesInline = true;
+    bool hasNumberKey = false;
 
     // One block: the header, `capacity` entries and `capacity` pairs.
     static Table* Create(uint32_t capacity) {
@@ -88,16 +163,18 @@ struct Data::Table {
     }
 
     static void Destroy(Table* t) {
-        for (uint32_t i = 0; i < t->size; ++i) {
+        for (uint32_t i = 0; t->separate != 0 && i < t->size; ++i) {
             if (t->entries[i].flags & kSeparate) {
                 delete t->entries[i].key;
                 delete t->entries[i].value;
             }
         }
         t->first.DestroyPairs();
-        for (Chunk& chunk : t->later) {
-            chunk.DestroyPairs();
-            ::operator delete(chunk.base);
+        if (t->later) {
+            for (Chunk& chunk : *t->later) {
+                chunk.DestroyPairs();
+                ::operator delete(chunk.base);
+            }
         }
         if (!t->entriesInline)
             ::operator delete(t->entries);
@@ -105,15 +182,20 @@ struct Data::Table {
         ::operator delete(t);
     }
 
-    Chunk& Last() { return later.empty() ? first : later.back(); }
+    Chunk& Last() { return later ? later->back() : first; }
+
+    void AddChunk(uint32_t capacity) {
+        Pair* base = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
+        if (!later)
+            later = std::make_unique<std::vector<Chunk>>();
+        later->push_back({base, 0, capacity});
+    }
 
     Pair* NewPair() {
         Chunk* last = &Last();
         if (last->used == last->cap) {
-            const uint32_t capacity = last->cap * 2;
-            Pair* base = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
-            later.push_back({base, 0, capacity});
-            last = &later.back();
+            AddChunk(last->cap * 2);
+            last = &later->back();
         }
         return new (&last->base[last->used++]) Pair;
     }
@@ -123,10 +205,8 @@ struct Data::Table {
         if (cap - size < more)
             GrowEntries(size + more);
         const Chunk& last = Last();
-        if (last.cap - last.used < more) {
-            Pair* base = static_cast<Pair*>(::operator new(more * sizeof(Pair)));
-            later.push_back({base, 0, more});
-        }
+        if (last.cap - last.used < more)
+            AddChunk(more);
     }
 
     void GrowEntries(uint32_t wanted) {
@@ -145,50 +225,60 @@ struct Data::Table {
         if (size == cap)
             GrowEntries(size + 1);
         entries[size++] = {key, value, hash, flags};
-        if (key->type_ == DATA_NUMBER) {
-            if (!hasNumberKey || key->number_ > maxNumberKey)
-                maxNumberKey = key->number_;
+        filter[hash >> 31] |= FilterBit(hash);
+        separate += flags & kSeparate;
+        if (key->s_.type == DATA_NUMBER) {
+            const int64_t number = key->s_.words.number;
+            if (!hasNumberKey || number > maxNumberKey)
+                maxNumberKey = number;
             hasNumberKey = true;
         }
         NoteAppended();
     }
 
     static uint32_t HashKey(const Data& key) {
-        return key.type_ == DATA_NUMBER ? MixNumber(key.number_)
-                                        : HashString(key.text_.data(), key.text_.size());
+        if (key.s_.type == DATA_NUMBER)
+            return MixNumber(key.s_.words.number);
+        const std::string_view text = key.Text();
+        return HashString(text.data(), text.size());
     }
 
     void IndexInsert(uint32_t position) {
-        const size_t mask = index.size() - 1;
+        const size_t mask = indexSize - 1;
         size_t slot = entries[position].hash & mask;
         while (index[slot] != 0)
             slot = (slot + 1) & mask;
         index[slot] = position + 1;
     }
 
-    void Rebuild(size_t capacity) {
-        index.assign(capacity, 0);
+    void Rebuild(uint32_t capacity) {
+        index = std::make_unique<uint32_t[]>(capacity);  // zeroed: every slot empty
+        indexSize = capacity;
         for (uint32_t i = 0; i < size; ++i)
             IndexInsert(i);
     }
 
     // Keeps the index at most half full once the table is large.
     void NoteAppended() {
-        if (index.empty()) {
+        if (indexSize == 0) {
             if (size >= kIndexFrom)
-                Rebuild(64);
+                Rebuild(kIndexFrom * 4);
             return;
         }
-        if (size * 2 > index.size()) {
-            Rebuild(index.size() * 2);
+        if (size * 2 > indexSize) {
+            Rebuild(indexSize * 2);
         } else {
             IndexInsert(size - 1);
         }
     }
 
+    static uint64_t FilterBit(uint32_t hash) { return uint64_t{1} << ((hash >> 25) & 63); }
+
     template <class Match>
     Data* Find(uint32_t hash, Match&& match) const {
-        if (index.empty()) {
+        if ((filter[hash >> 31] & FilterBit(hash)) == 0)
+            return nullptr;
+        if (indexSize == 0) {
             // Small tables: the hashes sit side by side, so the scan rarely touches a key.
             for (uint32_t i = 0; i < size; ++i) {
                 if (entries[i].hash == hash && match(*entries[i].key))
@@ -196,7 +286,7 @@ struct Data::Table {
             }
             return nullptr;
         }
-        const size_t mask = index.size() - 1;
+        const size_t mask = indexSize - 1;
         for (size_t slot = hash & mask; index[slot] != 0; slot = (slot + 1) & mask) {
             const Entry& e = entries[index[slot] - 1];
             if (e.hash == hash && match(*e.key))
@@ -206,25 +296,57 @@ struct Data::Table {
     }
 };
 
-Data::Data(const char* text) : type_(DATA_STRING) {
-    if (text != nullptr)
-        text_ = text;
+Data::Data(const char* text) {
+    SetText(text != nullptr ? text : "", text != nullptr ? std::strlen(text) : 0);
 }
 
-Data::Data(const std::string& text) : type_(DATA_STRING), text_(text) {}
+Data::Data(const std::string& text) {
+    SetText(text.data(), text.size());
+}
 
-Data::Data(std::string_view text) : type_(DATA_STRING), text_(text) {}
+Data::Data(std::string_view text) {
+    SetText(text.data(), text.size());
+}
 
 Data::Data(const Data& other) {
     CopyFrom(other);
 }
 
-Data::Data(Data&& other) noexcept {
-    swap(other);
+void Data::SetText(const char* bytes, size_t length) {
+    s_.type = DATA_STRING;
+    if (length <= kShortText) {
+        s_.shortSize = static_cast<uint8_t>(length);
+        CopySmall(s_.chars, bytes, length);
+        return;
+    }
+    // 0-terminated as well, for readers that want a C string of it.
+    char* heap = static_cast<char*>(::operator new(length + 1));
+    std::memcpy(heap, bytes, length);
+    heap[length] = 0;
+    s_.shortSize = kLongText;
+    s_.words.number = static_cast<int64_t>(length);
+    s_.words.pointer = heap;
 }
 
-Data::~Data() {
-    FreeTable();
+bool Data::TextEquals(const char* bytes, size_t length) const {
+    if (s_.type != DATA_STRING)
+        return false;
+    if (s_.shortSize != kLongText)
+        return s_.shortSize == length && std::memcmp(s_.chars, bytes, length) == 0;
+    return static_cast<size_t>(s_.words.number) == length &&
+           std::memcmp(s_.words.pointer, bytes, length) == 0;
+}
+
+void Data::Release() {
+    // Reset first: freeing a table runs the destructors of the values it holds.
+    const Storage held = s_;
+    s_ = Storage{};
+    if (held.type == DATA_STRING) {
+        if (held.shortSize == kLongText)
+            ::operator delete(held.words.pointer);
+    } else if (held.type == DATA_TABLE && held.words.pointer != nullptr) {
+        Table::Destroy(static_cast<Table*>(held.words.pointer));
+    }
 }
 
 Data& Data::operator=(const char* text) {
@@ -237,16 +359,21 @@ Data& Data::operator=(const std::string& text) {
     return Assign(text.data(), text.size());
 }
 
+Data& Data::operator=(std::string_view text) {
+    return Assign(text.data(), text.size());
+}
+
 Data& Data::Assign(const char* bytes, size_t length) {
-    if (type_ == DATA_STRING) {
-        text_.assign(bytes, length);  // safe even when the bytes are our own
+    if (!OwnsMemory() && (s_.type != DATA_STRING || length <= kShortText)) {
+        // Nothing to free, and the bytes are not this value's own, or they are its short
+        // text, which the copy reads whole before it writes.
+        SetText(bytes, length);
         return *this;
     }
-    // Copy first: the bytes may belong to a value this call frees.
-    std::string copy(bytes, length);
-    Clear();
-    type_ = DATA_STRING;
-    text_.swap(copy);
+    // The bytes may be this value's own text or lie inside a table this call frees: the
+    // new text is made before the old state goes.
+    Data made(std::string_view(bytes, length));
+    swap(made);
     return *this;
 }
 
@@ -265,79 +392,82 @@ Data& Data::operator=(Data&& other) noexcept {
 }
 
 void Data::swap(Data& other) noexcept {
-    std::swap(type_, other.type_);
-    std::swap(number_, other.number_);
-    text_.swap(other.text_);
-    std::swap(table_, other.table_);
+    std::swap(s_, other.s_);
 }
 
 void Data::FreeTable() {
-    if (table_ != nullptr) {
-        Table* t = table_;
-        table_ = nullptr;
+    Table* t = GetTable();
+    if (t != nullptr) {
+        s_.words.pointer = nullptr;
         Table::Destroy(t);
     }
 }
 
 void Data::SetType(int type) {
     Clear();
-    type_ = type;
+    if (type == DATA_NUMBER || type == DATA_STRING || type == DATA_TABLE)
+        s_.type = static_cast<uint8_t>(type);
 }
 
 void Data::Clear() {
-    type_ = DATA_NIL;
-    number_ = 0;
-    text_.clear();
-    FreeTable();
+    if (OwnsMemory()) {
+        Release();
+    } else {
+        s_ = Storage{};
+    }
 }
 
 void Data::ClearTable() {
-    if (table_ == nullptr)
+    if (GetTable() == nullptr)
         return;
     FreeTable();
-    number_ = 0;
+    s_.words.number = 0;
 }
 
 void Data::MakeTable() {
-    if (type_ != DATA_TABLE) {
+    if (s_.type != DATA_TABLE) {
         Clear();
-        type_ = DATA_TABLE;
+        s_.type = DATA_TABLE;
     }
 }
 
 Data::Table& Data::EnsureTable() {
-    if (table_ == nullptr)
-        table_ = Table::Create(kFirstCapacity);
-    return *table_;
+    if (s_.words.pointer == nullptr)
+        s_.words.pointer = Table::Create(kFirstCapacity);
+    return *static_cast<Table*>(s_.words.pointer);
 }
 
 void Data::CopyFrom(const Data& other) {
-    type_ = other.type_;
-    if (type_ == DATA_NUMBER) {
-        number_ = other.number_;
-    } else if (type_ == DATA_STRING) {
-        text_ = other.text_;
-    } else if (type_ == DATA_TABLE && other.table_ != nullptr) {
-        const Table& source = *other.table_;
+    if (other.s_.type <= DATA_NUMBER) {
+        s_ = other.s_;
+    } else if (other.s_.type == DATA_STRING) {
+        const std::string_view text = other.Text();
+        SetText(text.data(), text.size());
+    } else {
+        s_.type = DATA_TABLE;
+        const Table* source = other.GetTable();
+        if (source == nullptr)
+            return;
         // Keys of the source are unique already, so no scan is needed.
-        for (uint32_t i = 0; i < source.size; ++i) {
-            const Table::Entry& e = source.entries[i];
+        for (uint32_t i = 0; i < source->size; ++i) {
+            const Table::Entry& e = source->entries[i];
             if (e.key->IsNil() || e.value->IsNil())
                 continue;
-            if (table_ == nullptr)
-                table_ = Table::Create(source.size - i);
-            Pair* p = table_->NewPair();
+            if (s_.words.pointer == nullptr)
+                s_.words.pointer = Table::Create(source->size - i);
+            Table& table = *static_cast<Table*>(s_.words.pointer);
+            Pair* p = table.NewPair();
             p->value.CopyFrom(*e.value);
             p->key.CopyFrom(*e.key);
-            table_->Add(&p->key, &p->value, e.hash, 0);
-            number_ += 2;
+            table.Add(&p->key, &p->value, e.hash, 0);
+            s_.words.number += 2;
         }
     }
 }
 
 Data& Data::AppendOwned(Pair* p, uint32_t hash) {
-    table_->Add(&p->key, &p->value, hash, 0);
-    number_ += 2;
+    static_cast<Table*>(s_.words.pointer)->Add(&p->key, &p->value, hash, 0);
+    s_.words.number += 2;
     return p->value;
 }
 
@@ -346,10 +476,12 @@ Data* Data::FindNumber(int64_t key) const {
 }
 
 Data* Data::FindNumber(int64_t key, uint32_t hash) const {
-    if (type_ != DATA_TABLE || table_ == nullptr)
+    const Table* table = GetTable();
+    if (table == nullptr)
         return nullptr;
-    return table_->Find(
-        hash, [key](const Data& k) { return k.type_ == DATA_NUMBER && k.number_ == key; });
+    return table->Find(hash, [key](const Data& k) {
+        return k.s_.type == DATA_NUMBER && k.s_.words.number == key;
+    });
 }
 
 Data* Data::FindString(const char* key, size_t len) const {
@@ -357,12 +489,10 @@ Data* Data::FindString(const char* key, size_t len) const {
 }
 
 Data* Data::FindString(const char* key, size_t len, uint32_t hash) const {
-    if (type_ != DATA_TABLE || table_ == nullptr)
+    const Table* table = GetTable();
+    if (table == nullptr)
         return nullptr;
-    return table_->Find(hash, [key, len](const Data& k) {
-        return k.type_ == DATA_STRING && k.text_.size() == len &&
-               std::memcmp(k.text_.data(), key, len) == 0;
-    });
+    return table->Find(hash, [key, len](const Data& k) { return k.TextEquals(key, len); });
 }
 
 bool Data::HaveKey(const char* key) const {
@@ -373,19 +503,23 @@ bool Data::HaveKey(const std::string& key) const {
     return FindString(key.data(), key.size()) != nullptr;
 }
 
+bool Data::HaveKey(std::string_view key) const {
+    return FindString(key.data(), key.size()) != nullptr;
+}
+
 Data& Data::IndexNumber(int64_t key) {
     MakeTable();
     const uint32_t hash = MixNumber(key);
     if (Data* found = FindNumber(key, hash))
         return *found;
     Pair* p = EnsureTable().NewPair();
-    p->key.type_ = DATA_NUMBER;
-    p->key.number_ = key;
+    p->key.s_.type = DATA_NUMBER;
+    p->key.s_.words.number = key;
     return AppendOwned(p, hash);
 }
 
 Data& Data::IndexString(const char* key, size_t len) {
-    if (type_ != DATA_TABLE) {
+    if (s_.type != DATA_TABLE) {
         // Copy first: the key may be the text of the value this call replaces.
         const std::string copy(key, len);
         MakeTable();
@@ -395,8 +529,7 @@ Data& Data::IndexString(const char* key, size_t len) {
     if (Data* found = FindString(key, len, hash))
         return *found;
     Pair* p = EnsureTable().NewPair();
-    p->key.type_ = DATA_STRING;
-    p->key.text_.assign(key, len);
+    p->key.SetText(key, len);
     return AppendOwned(p, hash);
 }
 
@@ -415,25 +548,29 @@ Data& Data::operator[](std::string_view key) {
 }
 
 Data& Data::operator[](const Data& key) {
-    if (key.type_ == DATA_NUMBER)
-        return IndexNumber(key.number_);
-    if (key.type_ == DATA_STRING)
-        return IndexString(key.text_.data(), key.text_.size());
+    if (key.s_.type == DATA_NUMBER)
+        return IndexNumber(key.s_.words.number);
+    if (key.s_.type == DATA_STRING) {
+        const std::string_view text = key.Text();
+        return IndexString(text.data(), text.size());
+    }
     thread_local Data scratch;
     scratch.Clear();
     return scratch;
 }
 
 Data* Data::GetKey(int i) {
-    if (table_ == nullptr || i < 0 || static_cast<uint32_t>(i) >= table_->size)
+    const Table* table = GetTable();
+    if (table == nullptr || i < 0 || static_cast<uint32_t>(i) >= table->size)
         return nullptr;
-    return const_cast<Data*>(table_->entries[i].key);
+    return const_cast<Data*>(table->entries[i].key);
 }
 
 Data* Data::GetValue(int i) {
-    if (table_ == nullptr || i < 0 || static_cast<uint32_t>(i) >= table_->size)
+    const Table* table = GetTable();
+    if (table == nullptr || i < 0 || static_cast<uint32_t>(i) >= table->size)
         return nullptr;
-    return const_cast<Data*>(table_->entries[i].value);
+    return const_cast<Data*>(table->entries[i].value);
 }
 
 const Data* Data::GetKey(int i) const {
@@ -445,9 +582,10 @@ const Data* Data::GetValue(int i) const {
 }
 
 std::span<const Data::Entry> Data::Entries() const {
-    if (type_ != DATA_TABLE || table_ == nullptr)
+    const Table* table = GetTable();
+    if (table == nullptr)
         return {};
-    return {table_->entries, table_->size};
+    return {table->entries, table->size};
 }
 
 bool Data::Insert(Data* key, Data* value) {
@@ -456,9 +594,13 @@ bool Data::Insert(Data* key, Data* value) {
         return false;
     if (key->IsNil() || key->IsTable() || value->IsNil())
         return false;
-    const bool present = key->IsNumber()
-                             ? FindNumber(key->number_) != nullptr
-                             : FindString(key->text_.data(), key->text_.size()) != nullptr;
+    bool present;
+    if (key->IsNumber()) {
+        present = FindNumber(key->s_.words.number) != nullptr;
+    } else {
+        const std::string_view text = key->Text();
+        present = FindString(text.data(), text.size()) != nullptr;
+    }
     if (present)
         return false;
     AppendUnchecked(key, value);
@@ -468,7 +610,7 @@ bool Data::Insert(Data* key, Data* value) {
 void Data::AppendUnchecked(Data* key, Data* value) {
     MakeTable();
     EnsureTable().Add(key, value, Table::HashKey(*key), kSeparate);
-    number_ += 2;
+    s_.words.number += 2;
 }
 
 Data& Data::EmplaceUnchecked(Data&& key) {
@@ -483,25 +625,26 @@ void Data::Reserve(size_t pairs) {
     if (pairs == 0)
         return;
     const uint32_t more = static_cast<uint32_t>(std::min<size_t>(pairs, UINT32_MAX / 4));
-    if (table_ == nullptr) {
-        table_ = Table::Create(more);
+    if (s_.words.pointer == nullptr) {
+        s_.words.pointer = Table::Create(more);
     } else {
-        table_->Reserve(more);
+        static_cast<Table*>(s_.words.pointer)->Reserve(more);
     }
 }
 
 void Data::PushCopy(const Data& value) {
     MakeTable();
     int64_t candidate = 1;
-    if (table_ != nullptr && table_->hasNumberKey && table_->maxNumberKey >= candidate) {
+    const Table* table = GetTable();
+    if (table != nullptr && table->hasNumberKey && table->maxNumberKey >= candidate) {
         // Saturates: after the key INT64_MAX the candidate is taken and nothing is added.
-        candidate = table_->maxNumberKey == INT64_MAX ? INT64_MAX : table_->maxNumberKey + 1;
+        candidate = table->maxNumberKey == INT64_MAX ? INT64_MAX : table->maxNumberKey + 1;
     }
     if (value.IsNil() || FindNumber(candidate) != nullptr)
         return;
     Pair* p = EnsureTable().NewPair();
-    p->key.type_ = DATA_NUMBER;
-    p->key.number_ = candidate;
+    p->key.s_.type = DATA_NUMBER;
+    p->key.s_.words.number = candidate;
     p->value.CopyFrom(value);
     AppendOwned(p, MixNumber(candidate));
 }

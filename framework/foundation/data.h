@@ -8,6 +8,9 @@
 // while the table grows; it dies when the table is cleared, reassigned or destroyed. Lookups have
 // linear-scan semantics; large tables keep a hash index beside the pairs so that
 // building or searching them stays linear overall.
+//
+// A value is 24 bytes: texts of up to 16 bytes (most keys and names) live inside it, longer
+// ones in one allocation of their own; a table is a pointer to its pairs.
 
 #include <concepts>
 #include <cstdint>
@@ -32,48 +35,63 @@ class Data {
     Data() = default;
     // Integers widen to 64 bits: signed types sign-extend, unsigned types zero-extend.
     template <std::integral T>
-    Data(T value) : type_(DATA_NUMBER), number_(Widen(value)) {}  // NOLINT: implicit by design
-    Data(const char* text);                                       // NOLINT: null gives ""
-    Data(const std::string& text);                                // NOLINT
+    Data(T value) {  // NOLINT: implicit by design
+        s_.type = DATA_NUMBER;
+        s_.words.number = Widen(value);
+    }
+    Data(const char* text);         // NOLINT: null gives ""
+    Data(const std::string& text);  // NOLINT
     explicit Data(std::string_view text);
     Data(const Data& other);  // deep copy; nil pairs are dropped at every depth
-    Data(Data&& other) noexcept;
-    ~Data();
+    Data(Data&& other) noexcept : s_(other.s_) { other.s_ = Storage{}; }
+    ~Data() {
+        if (OwnsMemory())
+            Release();
+    }
 
     template <std::integral T>
     Data& operator=(T value) {
-        Clear();
-        type_ = DATA_NUMBER;
-        number_ = Widen(value);
+        if (OwnsMemory())
+            Release();
+        s_.type = DATA_NUMBER;
+        s_.words.number = Widen(value);
         return *this;
     }
     Data& operator=(const char* text);
     Data& operator=(const std::string& text);
     // A string of the given bytes (which may hold 0 bytes).
     Data& Assign(const char* bytes, size_t length);
+    Data& operator=(std::string_view text);
     // Copies first, then replaces: assigning from a value held inside the target works.
     Data& operator=(const Data& other);
     Data& operator=(Data&& other) noexcept;
 
     // Kind and emptying.
-    int GetType() const { return type_; }
-    bool IsNil() const { return type_ == DATA_NIL; }
-    bool IsNumber() const { return type_ == DATA_NUMBER; }
-    bool IsString() const { return type_ == DATA_STRING; }
-    bool IsTable() const { return type_ == DATA_TABLE; }
+    int GetType() const { return s_.type; }
+    bool IsNil() const { return s_.type == DATA_NIL; }
+    bool IsNumber() const { return s_.type == DATA_NUMBER; }
+    bool IsString() const { return s_.type == DATA_STRING; }
+    bool IsTable() const { return s_.type == DATA_TABLE; }
+    // An empty value of the kind; a kind outside the four gives nil.
     void SetType(int type);
     void Clear();
     void ClearTable();
 
     // Readers; they never convert between numbers and text. For a table the number
     // field is the slot count (two per pair).
-    int64_t ToNumber() const { return number_; }
-    int ToInt() const { return static_cast<int>(static_cast<uint32_t>(number_)); }
-    unsigned int ToUInt() const { return static_cast<unsigned int>(number_); }
-    bool ToBool() const { return number_ != 0; }
-    std::string ToString() const { return text_; }
-    // The text without a copy.
-    const std::string& Text() const { return text_; }
+    int64_t ToNumber() const { return s_.type == DATA_STRING ? 0 : s_.words.number; }
+    int ToInt() const { return static_cast<int>(static_cast<uint32_t>(ToNumber())); }
+    unsigned int ToUInt() const { return static_cast<unsigned int>(ToNumber()); }
+    bool ToBool() const { return ToNumber() != 0; }
+    std::string ToString() const { return std::string(Text()); }
+    // The text without a copy ("" unless a string); valid until the value changes.
+    std::string_view Text() const {
+        if (s_.type != DATA_STRING)
+            return {};
+        if (s_.shortSize != kLongText)
+            return {s_.chars, s_.shortSize};
+        return {static_cast<const char*>(s_.words.pointer), static_cast<size_t>(s_.words.number)};
+    }
 
     // Tables.
     template <std::integral T>
@@ -82,6 +100,7 @@ class Data {
     }
     bool HaveKey(const char* key) const;
     bool HaveKey(const std::string& key) const;
+    bool HaveKey(std::string_view key) const;
 
     template <std::integral T>
     Data& operator[](T key) {
@@ -94,7 +113,7 @@ class Data {
     // kind of key leaves the table unchanged and yields a scratch nil value.
     Data& operator[](const Data& key);
 
-    int GetNum() const { return type_ == DATA_TABLE ? static_cast<int>(Count()) : 0; }
+    int GetNum() const { return s_.type == DATA_TABLE ? static_cast<int>(Count()) : 0; }
     // Pair i in insertion order; null outside 0 .. GetNum() - 1.
     Data* GetKey(int i);
     Data* GetValue(int i);
@@ -153,6 +172,27 @@ class Data {
     struct Pair;
     struct Table;
 
+    // Texts up to this length are held inside the value.
+    static constexpr size_t kShortText = 16;
+    static constexpr uint8_t kLongText = 0xFF;  // shortSize of a text in its own allocation
+
+    // The whole state, trivially copyable, so moves and swaps copy 24 bytes. A number keeps
+    // its value in words.number; a table its slot count there and its pairs in
+    // words.pointer (null until the first pair); a long text its length and bytes there;
+    // a short text its bytes in chars, over both words.
+    struct Storage {
+        struct Words {
+            int64_t number;
+            void* pointer;
+        };
+        union {
+            Words words;
+            char chars[kShortText];
+        };
+        uint8_t shortSize;  // a short text's length, or kLongText
+        uint8_t type;
+    };
+
     template <std::integral T>
     static int64_t Widen(T value) {
         if constexpr (std::is_signed_v<T>) {
@@ -162,7 +202,19 @@ class Data {
         }
     }
 
-    size_t Count() const { return static_cast<size_t>(number_) / 2; }
+    size_t Count() const { return static_cast<size_t>(s_.words.number) / 2; }
+    Table* GetTable() const {
+        return s_.type == DATA_TABLE ? static_cast<Table*>(s_.words.pointer) : nullptr;
+    }
+    // Makes this value (holding nothing of its own) the given text.
+    void SetText(const char* bytes, size_t length);
+    bool TextEquals(const char* bytes, size_t length) const;
+    // A table, or a text too long to be held inside the value.
+    bool OwnsMemory() const {
+        return s_.type == DATA_TABLE || (s_.type == DATA_STRING && s_.shortSize == kLongText);
+    }
+    // Frees what the value owns and leaves it nil.
+    void Release();
     void MakeTable();
     Table& EnsureTable();
     Data* FindNumber(int64_t key) const;
@@ -176,10 +228,7 @@ class Data {
     void CopyFrom(const Data& other);
     void FreeTable();
 
-    int type_ = DATA_NIL;
-    int64_t number_ = 0;  // a number's value; a table's slot count
-    std::string text_;
-    Table* table_ = nullptr;  // absent until the first pair
+    Storage s_{};
 };
 
 }  // namespace Talvik

@@ -171,7 +171,7 @@ class BinaryWriter {
         return p + size;
     }
 
-    [[gnu::always_inline]] char* String(const std::string& text, char* p) const {
+    [[gnu::always_inline]] char* String(std::string_view text, char* p) const {
         const size_t length = text.size();
         const bool isShort = length <= kShortStringMax;
         if (Left(p) < length + (isShort ? 1 : 2))

@@ -19,7 +19,7 @@ void AppendNumber(std::string& out, int64_t number) {
     out.append(digits, result.ptr);
 }
 
-void AppendQuoted(std::string& out, const std::string& text) {
+void AppendQuoted(std::string& out, std::string_view text) {
     out += '"';
     out += text;
     out += '"';

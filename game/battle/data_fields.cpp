@@ -23,7 +23,7 @@ int Int(const Talvik::Data& d, const char* key) {
 
 std::string Text(const Talvik::Data& d, const char* key) {
     const Talvik::Data* value = Find(d, key);
-    return value != nullptr && value->IsString() ? value->Text() : std::string();
+    return value != nullptr && value->IsString() ? value->ToString() : std::string();
 }
 
 }  // namespace battle_fields

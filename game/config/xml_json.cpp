@@ -1,6 +1,7 @@
 #include "game/config/xml_json.h"
 
 #include <string>
+#include <string_view>
 
 #include "framework/foundation/export_text.h"
 #include "framework/foundation/print_sys.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-Talvik::Data EscapedText(const std::string& text) {
+Talvik::Data EscapedText(std::string_view text) {
     std::string escaped;
     Talvik::AppendExportText(escaped, text);
     return Talvik::Data(escaped);

@@ -41,7 +41,7 @@ bool Body(std::string_view request, std::string_view* body) {
 
 std::string Text(const Talvik::Data& request, const char* name) {
     const Talvik::Data* value = Find(request, name);
-    return value != nullptr && value->IsString() ? value->Text() : std::string();
+    return value != nullptr && value->IsString() ? value->ToString() : std::string();
 }
 
 int64_t Int64(const Talvik::Data& request, const char* name) {

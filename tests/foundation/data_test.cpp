@@ -313,4 +313,85 @@ TEST(DataTest, DecoderAppendsKeepOrderAndIndex) {
     EXPECT_EQ(d.GetKey(41)->ToNumber(), 41);
 }
 
+// Texts up to 16 bytes are held inside the value and longer ones apart: every length
+// around that edge, as a value and as a key, through each way a text is made or replaced.
+TEST(DataTest, TextsOfEveryLengthAroundTheInlineEdgeKeepTheirBytes) {
+    for (size_t length = 0; length <= 20; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text += static_cast<char>(i == 8 ? '\0' : 'a' + i);  // a 0 byte inside counts too
+        SCOPED_TRACE(length);
+
+        Data value(text);
+        EXPECT_EQ(value.Text(), text);
+        EXPECT_EQ(value.ToNumber(), 0);
+        EXPECT_EQ(value.GetNum(), 0);
+        Data copy(value);
+        Data moved(std::move(copy));
+        EXPECT_EQ(moved.ToString(), text);
+        EXPECT_TRUE(copy.IsNil());  // NOLINT: checking the moved-from state
+        copy = moved;
+        EXPECT_EQ(copy.Text(), text);
+
+        // Replaced by its own bytes, whole and less the first.
+        Data own(text);
+        own = own.Text();
+        EXPECT_EQ(own.Text(), text);
+        own = own.Text().substr(length > 0 ? 1 : 0);
+        EXPECT_EQ(own.ToString(), text.substr(length > 0 ? 1 : 0));
+
+        // From every other kind, and back to a number.
+        Data changed(7);
+        changed = text;
+        EXPECT_EQ(changed.Text(), text);
+        EXPECT_EQ(changed.ToNumber(), 0);
+        changed = -5;
+        EXPECT_EQ(changed.ToNumber(), -5);
+        EXPECT_EQ(changed.Text(), "");
+        Data table;
+        table["k"] = text;
+        table = table["k"].Text();
+        EXPECT_EQ(table.Text(), text);
+        table.SetType(Talvik::DATA_TABLE);
+        table["k"] = text;
+        table = table["k"];
+        EXPECT_EQ(table.Text(), text);
+
+        // As a key: found again by every key form, never added twice.
+        Data keyed;
+        keyed[text] = static_cast<int>(length);
+        keyed["other"] = 1;
+        EXPECT_TRUE(keyed.HaveKey(text));
+        EXPECT_TRUE(keyed.HaveKey(std::string_view(text)));
+        EXPECT_EQ(keyed[Data(text)].ToNumber(), static_cast<int64_t>(length));
+        EXPECT_EQ(keyed.GetNum(), 2);
+        EXPECT_EQ(keyed.GetKey(0)->Text(), text);
+        EXPECT_FALSE(keyed.HaveKey(text + "x"));
+        Data copied(keyed);
+        EXPECT_EQ(copied[text].ToNumber(), static_cast<int64_t>(length));
+        EXPECT_EQ(copied.GetNum(), 2);
+    }
+}
+
+// Keys of one length that differ only in their last or first byte, in a table large
+// enough to be indexed, stay apart.
+TEST(DataTest, KeysDifferingInOneByteStayApartInLargeTables) {
+    Data d;
+    for (size_t length : {1, 4, 7, 8, 15, 16, 17, 24, 40}) {
+        for (char c = 'a'; c <= 'z'; ++c) {
+            std::string head(length, 'k');
+            std::string tail(length, 'k');
+            head.front() = c;
+            tail.back() = c;
+            d[head] = static_cast<int>(length);
+            d[tail] = static_cast<int>(length);
+        }
+    }
+    // A key of length 1 is its own first and last byte: 26 such keys, not 52.
+    EXPECT_EQ(d.GetNum(), 26 + 8 * 52 - 8);
+    EXPECT_EQ(d["kkkkkkkkkkkkkkkz"].ToNumber(), 16);
+    EXPECT_EQ(d["zkkkkkkkkkkkkkkkk"].ToNumber(), 17);
+    EXPECT_FALSE(d.HaveKey("kkkkkkkkkkkkkkkkkkz"));
+}
+
 }  // namespace

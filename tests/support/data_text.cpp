@@ -8,13 +8,13 @@ std::string DataText(const Talvik::Data& value) {
     if (value.IsNumber())
         return std::to_string(value.ToNumber());
     if (value.IsString())
-        return "\"" + value.Text() + "\"";
+        return "\"" + value.ToString() + "\"";
     std::string text = "{";
     for (int i = 0; i < value.GetNum(); ++i) {
         if (i > 0)
             text += ",";
         const Talvik::Data* key = value.GetKey(i);
-        text += key->IsNumber() ? std::to_string(key->ToNumber()) : key->Text();
+        text += key->IsNumber() ? std::to_string(key->ToNumber()) : key->ToString();
         text += "=" + DataText(*value.GetValue(i));
     }
     return text + "}";

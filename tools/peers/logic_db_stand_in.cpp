@@ -209,11 +209,11 @@ Talvik::Data LogicDbStandIn::Load(int64_t playerid, const Talvik::Data& tables) 
         for (int i = 0; i < tables.GetNum(); ++i) {
             const Talvik::Data* key = tables.GetKey(i);
             const Talvik::Data* name = tables.GetValue(i);
-            if (!key->IsNumber() || !name->IsString() || !IsKnownTable(name->Text()))
+            if (!key->IsNumber() || !name->IsString() || !IsKnownTable(name->ToString()))
                 continue;
             // Row order as the preload's whole-table read meets them.
             snprintf(sql, sizeof sql, "select * from %s where playerid=%" PRId64 " order by rowid",
-                     name->Text().c_str(), playerid);
+                     name->ToString().c_str(), playerid);
             Talvik::SRecordset rows = db->Exec(sql);
             Talvik::Data list;
             while (rows.NotEnd()) {

@@ -24,7 +24,7 @@ namespace {
 template <class Convert>
 void WalkStrings(Data& data, const Convert& convert) {
     if (data.IsString()) {
-        data = convert(data.Text());
+        data = convert(data.ToString());
         return;
     }
     if (!data.IsTable()) {

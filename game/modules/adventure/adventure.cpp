@@ -105,7 +105,7 @@ bool ReadStage(const std::string& text, std::map<int, std::map<int, st_Stage>>* 
             const Talvik::Data& record = *stages.GetValue(j);
             if (!StoredInt(*stages.GetKey(j), &stage) || !record.IsString())
                 return false;
-            (*out)[chapter][stage].FromString(record.Text());
+            (*out)[chapter][stage].FromString(record.ToString());
         }
     }
     return true;

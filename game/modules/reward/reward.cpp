@@ -112,7 +112,7 @@ RewardList Reward::ParseData(const Talvik::Data& list) {
             if (!key->IsString() || key->Text() != "name")
                 continue;
             const Talvik::Data* name = record->GetValue(k);
-            Reward* reward = name->IsString() ? Create(name->Text()) : nullptr;
+            Reward* reward = name->IsString() ? Create(name->ToString()) : nullptr;
             if (reward != nullptr) {
                 reward->ReadData(*record);
                 rewards.push_back(reward);
