@@ -62,8 +62,9 @@ void STimer::AddSlots(uint32_t count) {
     auto block = std::make_unique<Slot[]>(count);
     const size_t total = static_cast<size_t>(nodeCount_) + count;
     slots_.reserve(total);
-    ReserveHeap(total);
-    heapPos_.resize(total);
+    // Compacting before the stale entries outnumber the live ones keeps the heap within
+    // twice the nodes: no reallocation while arming.
+    ReserveHeap(2 * total);
 
     // Only called with the free list empty: the new nodes become it, in index order.
     const uint32_t first = nodeCount_;
@@ -93,7 +94,28 @@ void STimer::ReserveHeap(size_t capacity) {
     heap_ = std::move(entries);
 }
 
+void STimer::Compact() {
+    uint32_t kept = 0;
+    for (uint32_t pos = 0; pos < heapSize_; ++pos) {
+        if (!IsStale(HeapAt(pos))) {
+            HeapAt(kept++) = HeapAt(pos);
+        }
+    }
+    heapSize_ = kept;
+    staleCount_ = 0;
+    // An array sorted by the heap's order is a heap.
+    std::sort(&HeapAt(0), &HeapAt(0) + kept, Before);
+}
+
+void STimer::SetArmOrderForTest(uint64_t order) {
+    // A stale entry could otherwise meet its node armed again under the same order.
+    Compact();
+    armOrder_ = order;
+}
+
 void STimer::RenumberOrders() {
+    // Stale entries would keep orders that the renumbered timers take again.
+    Compact();
     std::vector<uint32_t> byOrder(heapSize_);
     for (uint32_t pos = 0; pos < heapSize_; ++pos) {
         byOrder[pos] = pos;
@@ -104,6 +126,7 @@ void STimer::RenumberOrders() {
     for (uint32_t order = 0; order < heapSize_; ++order) {
         HeapEntry& entry = HeapAt(byOrder[order]);
         entry.key = (static_cast<uint64_t>(order) << 32) | entry.Index();
+        slots_[entry.Index()]->order = order;
     }
     armOrder_ = heapSize_;
 }
@@ -156,9 +179,15 @@ uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const 
     if (armOrder_ > 0xFFFFFFFFu) {
         RenumberOrders();
     }
-    // Room for every node was reserved when the nodes were made: no reallocation here.
+    // Each compaction costs the entries it drops, at least half of those it reads.
+    if (staleCount_ > heapSize_ - staleCount_) {
+        Compact();
+    }
+    slot.order = static_cast<uint32_t>(armOrder_);
+    // Room was reserved when the nodes were made: no reallocation here.
     const uint32_t pos = heapSize_++;
-    HeapAt(pos) = HeapEntry{DueTime(slot.start, delay), (armOrder_++ << 32) | index};
+    HeapAt(pos) =
+        HeapEntry{(armOrder_++ << 32) | index, HeapEntry::Rank(DueTime(slot.start, delay))};
     SiftUp(pos);
     return slot.id;
 }
@@ -183,8 +212,7 @@ void STimer::DelTimer(const uint64_t& id) {
 
 void STimer::Release(Slot& slot) {
     const uint32_t index = static_cast<uint32_t>(slot.id >> 32);
-    RemoveFromHeap(heapPos_[index]);
-    // The binding is destroyed last, once the node is consistent again.
+    // The binding is destroyed last, once the table is consistent again.
     std::unique_ptr<STimerBind> binding = std::move(slot.binding);
     if (!slot.data.IsNil()) {
         slot.data.Clear();
@@ -194,6 +222,9 @@ void STimer::Release(Slot& slot) {
     // A freed node is reused first.
     slot.nextFree = freeHead_;
     freeHead_ = index;
+    // Its entry stays behind, stale; if it is the head, it goes now.
+    ++staleCount_;
+    DropStaleHeads();
 }
 
 bool STimer::IsArmed(uint64_t id) const {
@@ -209,7 +240,7 @@ uint64_t STimer::GetWaitTime() const {
     if (heapSize_ == 0) {
         return 0;
     }
-    return TimeLeft(HeapAt(0).due, Clock::NowMilliseconds());
+    return TimeLeft(HeapAt(0).Due(), Clock::NowMilliseconds());
 }
 
 void STimer::Update() {
@@ -217,7 +248,7 @@ void STimer::Update() {
         return;
     }
     int64_t now = Clock::NowMilliseconds();
-    while (heapSize_ != 0 && HeapAt(0).due <= now) {
+    while (heapSize_ != 0 && HeapAt(0).Due() <= now) {
         Slot& slot = *slots_[HeapAt(0).Index()];
         const uint64_t id = slot.id;
         // The next head's node is fetched while this callback runs.
@@ -227,7 +258,8 @@ void STimer::Update() {
         Fire(slot, id);
         now = Clock::NowMilliseconds();
         // The callback may have deleted its own timer (and the node may be armed anew);
-        // nodes never move, so the reference still names the same node.
+        // nodes never move, so the reference still names the same node. Either way the
+        // entry is stale now and leaves the heap at the latest when it is the head.
         if (IsArmed(id)) {
             Release(slot);
         }
@@ -307,11 +339,6 @@ uint32_t STimer::NextHeadIndex() const {
     return HeapAt(best).Index();
 }
 
-void STimer::Place(uint32_t pos, const HeapEntry& entry) {
-    HeapAt(pos) = entry;
-    heapPos_[entry.Index()] = pos;
-}
-
 void STimer::SiftUp(uint32_t pos) {
     const HeapEntry entry = HeapAt(pos);
     while (pos > 0) {
@@ -319,15 +346,15 @@ void STimer::SiftUp(uint32_t pos) {
         if (!Before(entry, HeapAt(parent))) {
             break;
         }
-        Place(pos, HeapAt(parent));
+        HeapAt(pos) = HeapAt(parent);
         pos = parent;
     }
-    Place(pos, entry);
+    HeapAt(pos) = entry;
 }
 
-void STimer::RemoveFromHeap(uint32_t pos) {
+void STimer::PopHead() {
     const uint32_t last = --heapSize_;
-    if (pos == last) {
+    if (last == 0) {
         return;
     }
     const HeapEntry moved = HeapAt(last);
@@ -335,25 +362,45 @@ void STimer::RemoveFromHeap(uint32_t pos) {
     // the entry from the end, which then rises from there: fewer comparisons than a plain
     // sift-down, since that entry was a leaf and usually belongs near the bottom.
     const uint32_t size = last;
+    uint32_t pos = 0;
     for (;;) {
         const uint32_t first = kArity * pos + 1;
         if (first >= size) {
             break;
         }
-        uint32_t child = first;
         if (first + kArity <= size) {
-            // A whole group, as a small tournament: two independent pairs, then their winners.
-            child = Earlier(Earlier(first, first + 1), Earlier(first + 2, first + 3));
-        } else {
-            for (uint32_t c = first + 1; c < size; ++c) {
-                child = Earlier(child, c);
-            }
+            // A whole group, as a small tournament: two independent pairs, then their
+            // winners. The winners travel as values, so the final round waits on no
+            // second load, and are chosen by arithmetic for the reason Earlier gives.
+            const HeapEntry* group = &HeapAt(first);
+            const uint64_t take1 = Mask(Before(group[1], group[0]));
+            const uint64_t take3 = Mask(Before(group[3], group[2]));
+            const HeapEntry w01 = Choose(group[0], group[1], take1);
+            const HeapEntry w23 = Choose(group[2], group[3], take3);
+            const uint64_t takeRight = Mask(Before(w23, w01));
+            const uint32_t left = static_cast<uint32_t>(take1 & 1u);
+            const uint32_t right = static_cast<uint32_t>(2u | (take3 & 1u));
+            const uint32_t offset = left ^ ((left ^ right) & static_cast<uint32_t>(takeRight));
+            HeapAt(pos) = Choose(w01, w23, takeRight);
+            pos = first + offset;
+            continue;
         }
-        Place(pos, HeapAt(child));
+        uint32_t child = first;
+        for (uint32_t c = first + 1; c < size; ++c) {
+            child = Earlier(child, c);
+        }
+        HeapAt(pos) = HeapAt(child);
         pos = child;
     }
-    Place(pos, moved);
+    HeapAt(pos) = moved;
     SiftUp(pos);
+}
+
+void STimer::DropStaleHeads() {
+    while (heapSize_ != 0 && IsStale(HeapAt(0))) {
+        PopHead();
+        --staleCount_;
+    }
 }
 
 }  // namespace Talvik

@@ -90,7 +90,7 @@ class STimer {
 
     // Tests: the arming order the next timer takes; past 4,294,967,295 the armed timers
     // are renumbered, which tests reach through this.
-    void SetArmOrderForTest(uint64_t order) { armOrder_ = order; }
+    void SetArmOrderForTest(uint64_t order);
 
   private:
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
@@ -106,19 +106,35 @@ class STimer {
         Data data;
         int64_t start = 0;  // meaningful while armed only
         uint64_t delay = 0;
+        uint32_t order = 0;  // the arming order of its heap entry, while armed
     };
 
     // The armed timers form a 4-ary heap ordered by due time, then by arming order, which
     // is the order of a list sorted by due time with ties in arming order. An entry is 16
-    // bytes: the due time, and the arming order (upper half) over the node index (lower
-    // half), so one comparison of the two words orders entries and four siblings fill one
-    // cache line.
+    // bytes: the arming order (upper half) over the node index (lower half), and the due
+    // time with its sign bit flipped, so that the two words compare as one unsigned 128-bit
+    // number (a compare and a subtract with borrow) and four siblings fill one cache line.
+    //
+    // Deleting is lazy: the node is freed and its entry stays in the heap, stale, until it
+    // reaches the head or the heap is compacted, so no entry has to be found or moved out
+    // of the middle. An entry is stale when its node is free or armed under another arming
+    // order (a node is reused at once). The head is never stale: every path that can make
+    // it so drops the stale heads before returning, so HaveTimer and GetWaitTime read it.
     static constexpr uint32_t kArity = 4;
     struct alignas(16) HeapEntry {
-        int64_t due;
-        uint64_t key;  // arming order << 32 | node index
+        uint64_t key;   // arming order << 32 | node index
+        uint64_t rank;  // the due time, sign bit flipped
         uint32_t Index() const { return static_cast<uint32_t>(key); }
+        uint32_t Order() const { return static_cast<uint32_t>(key >> 32); }
+        int64_t Due() const { return static_cast<int64_t>(rank ^ kSignBit); }
+        static uint64_t Rank(int64_t due) { return static_cast<uint64_t>(due) ^ kSignBit; }
+        static constexpr uint64_t kSignBit = uint64_t{1} << 63;
     };
+    // An entry as the one unsigned 128-bit number the heap orders by.
+    __extension__ using Wide = unsigned __int128;
+    static Wide Widen(const HeapEntry& entry) {
+        return (static_cast<Wide>(entry.rank) << 64) | entry.key;
+    }
     // Entries ahead of position 0, so that siblings 4p+1 .. 4p+4 share a line.
     static constexpr uint32_t kHeapPad = kArity - 1;
     struct HeapFree {
@@ -136,9 +152,11 @@ class STimer {
     const Slot& Find(uint64_t id, const char* notInit, const char* badIndex, const char* isFree,
                      const char* otherId) const;
 
-    static bool Before(const HeapEntry& a, const HeapEntry& b) {
-        // Bitwise, not short-circuit: no data-dependent branch on the tie.
-        return (a.due < b.due) | ((a.due == b.due) & (a.key < b.key));
+    static bool Before(const HeapEntry& a, const HeapEntry& b) { return Widen(a) < Widen(b); }
+    // All ones when the condition holds, else zero; and a or b by such a mask.
+    static uint64_t Mask(bool condition) { return 0u - static_cast<uint64_t>(condition); }
+    static HeapEntry Choose(const HeapEntry& a, const HeapEntry& b, uint64_t takeB) {
+        return HeapEntry{a.key ^ ((a.key ^ b.key) & takeB), a.rank ^ ((a.rank ^ b.rank) & takeB)};
     }
     // The earlier of positions a and b, chosen by arithmetic: which one wins is random in
     // a heap, so a branch would be mispredicted half the time.
@@ -147,23 +165,30 @@ class STimer {
         return a ^ ((a ^ b) & takeB);
     }
     HeapEntry& HeapAt(uint32_t pos) const { return heap_.get()[kHeapPad + pos]; }
+    bool IsStale(const HeapEntry& entry) const {
+        const Slot& slot = *slots_[entry.Index()];
+        return slot.free != 0 || slot.order != entry.Order();
+    }
     void ReserveHeap(size_t capacity);
+    // Drops every stale entry and orders the rest again.
+    void Compact();
     // Gives the armed timers arming orders 0, 1, ... in their present order, once the
     // 32 bits of the order are used up.
     void RenumberOrders();
-    // Requires: at least two armed timers.
+    // Requires: at least two entries.
     uint32_t NextHeadIndex() const;
-    void Place(uint32_t pos, const HeapEntry& entry);
     void SiftUp(uint32_t pos);
-    void RemoveFromHeap(uint32_t pos);
+    // Requires: at least one entry.
+    void PopHead();
+    void DropStaleHeads();
 
     // Node storage: blocks that are never moved or freed before the table, and the node
     // pointers by index.
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<Slot*> slots_;
     std::unique_ptr<HeapEntry[], HeapFree> heap_;
-    uint32_t heapSize_ = 0;
-    std::vector<uint32_t> heapPos_;  // by node index: where an armed node sits in the heap
+    uint32_t heapSize_ = 0;    // entries, the stale ones included
+    uint32_t staleCount_ = 0;  // entries whose timer was deleted
     uint32_t freeHead_ = kNoNode;
     unsigned int nodeCount_ = 0;
     unsigned int incSize_ = 0;
