@@ -255,7 +255,7 @@ void STimer::Update() {
         if (heapSize_ > 1) {
             __builtin_prefetch(slots_[NextHeadIndex()]);
         }
-        Fire(slot, id);
+        const std::unique_ptr<STimerBind> binding = Fire(slot, id);
         now = Clock::NowMilliseconds();
         // The callback may have deleted its own timer (and the node may be armed anew);
         // nodes never move, so the reference still names the same node. Either way the
@@ -266,17 +266,19 @@ void STimer::Update() {
     }
 }
 
-void STimer::Fire(Slot& slot, uint64_t id) {
+std::unique_ptr<STimerBind> STimer::Fire(Slot& slot, uint64_t id) {
     // The binding leaves the node for the call, so a callback that deletes its own timer
-    // does not destroy the object it is running in. When the call throws and the timer is
-    // still armed, the binding goes back: the timer stays armed as it was.
+    // does not destroy the object it is running in; the caller destroys it once the node is
+    // freed. When the call throws and the timer is still armed, the binding goes back: the
+    // timer stays armed as it was.
     struct Holder {
         STimer& table;
         Slot& slot;
         uint64_t id;
         std::unique_ptr<STimerBind> binding;
+        bool returned = false;
         ~Holder() {
-            if (table.IsArmed(id) && slot.binding == nullptr) {
+            if (!returned && table.IsArmed(id) && slot.binding == nullptr) {
                 slot.binding = std::move(binding);
             }
         }
@@ -285,6 +287,8 @@ void STimer::Fire(Slot& slot, uint64_t id) {
     if (holder.binding != nullptr) {
         holder.binding->Call(id, slot.data);
     }
+    holder.returned = true;
+    return std::move(holder.binding);
 }
 
 const STimer::Slot& STimer::Find(uint64_t id, const char* notInit, const char* badIndex,
@@ -331,12 +335,15 @@ STimerNode STimer::GetTimer(const uint64_t& id) const {
 
 uint32_t STimer::NextHeadIndex() const {
     // The head's successor is the earliest of its children.
-    const uint32_t end = heapSize_ < kArity + 1 ? heapSize_ : kArity + 1;
-    uint32_t best = 1;
-    for (uint32_t c = 2; c < end; ++c) {
-        best = Earlier(best, c);
+    const HeapEntry* children = &HeapAt(1);
+    if (heapSize_ > kArity) {
+        return Pick(Pick(children, children + 1), Pick(children + 2, children + 3))->Index();
     }
-    return HeapAt(best).Index();
+    const HeapEntry* best = children;
+    for (uint32_t c = 1; c + 1 < heapSize_; ++c) {
+        best = Pick(best, children + c);
+    }
+    return best->Index();
 }
 
 void STimer::SiftUp(uint32_t pos) {
@@ -368,29 +375,20 @@ void STimer::PopHead() {
         if (first >= size) {
             break;
         }
+        // Which child wins is random in a heap, so each choice is made by arithmetic: a
+        // branch would be mispredicted half the time.
+        const HeapEntry* group = &HeapAt(first);
+        const HeapEntry* winner = group;
         if (first + kArity <= size) {
-            // A whole group, as a small tournament: two independent pairs, then their
-            // winners. The winners travel as values, so the final round waits on no
-            // second load, and are chosen by arithmetic for the reason Earlier gives.
-            const HeapEntry* group = &HeapAt(first);
-            const uint64_t take1 = Mask(Before(group[1], group[0]));
-            const uint64_t take3 = Mask(Before(group[3], group[2]));
-            const HeapEntry w01 = Choose(group[0], group[1], take1);
-            const HeapEntry w23 = Choose(group[2], group[3], take3);
-            const uint64_t takeRight = Mask(Before(w23, w01));
-            const uint32_t left = static_cast<uint32_t>(take1 & 1u);
-            const uint32_t right = static_cast<uint32_t>(2u | (take3 & 1u));
-            const uint32_t offset = left ^ ((left ^ right) & static_cast<uint32_t>(takeRight));
-            HeapAt(pos) = Choose(w01, w23, takeRight);
-            pos = first + offset;
-            continue;
+            // A whole group, as a small tournament: two independent pairs, then their winners.
+            winner = Pick(Pick(group, group + 1), Pick(group + 2, group + 3));
+        } else {
+            for (uint32_t c = 1; first + c < size; ++c) {
+                winner = Pick(winner, group + c);
+            }
         }
-        uint32_t child = first;
-        for (uint32_t c = first + 1; c < size; ++c) {
-            child = Earlier(child, c);
-        }
-        HeapAt(pos) = HeapAt(child);
-        pos = child;
+        HeapAt(pos) = *winner;
+        pos = first + static_cast<uint32_t>(winner - group);
     }
     HeapAt(pos) = moved;
     SiftUp(pos);

@@ -146,23 +146,20 @@ class STimer {
     bool Grow();
     void AddSlots(uint32_t count);
     void Release(Slot& slot);
-    void Fire(Slot& slot, uint64_t id);
+    // Calls the timer's binding and hands it back, unless the call throws.
+    std::unique_ptr<STimerBind> Fire(Slot& slot, uint64_t id);
     bool IsArmed(uint64_t id) const;
     // The node an armed id names, after the checks whose texts the caller gives.
     const Slot& Find(uint64_t id, const char* notInit, const char* badIndex, const char* isFree,
                      const char* otherId) const;
 
     static bool Before(const HeapEntry& a, const HeapEntry& b) { return Widen(a) < Widen(b); }
-    // All ones when the condition holds, else zero; and a or b by such a mask.
-    static uint64_t Mask(bool condition) { return 0u - static_cast<uint64_t>(condition); }
-    static HeapEntry Choose(const HeapEntry& a, const HeapEntry& b, uint64_t takeB) {
-        return HeapEntry{a.key ^ ((a.key ^ b.key) & takeB), a.rank ^ ((a.rank ^ b.rank) & takeB)};
-    }
-    // The earlier of positions a and b, chosen by arithmetic: which one wins is random in
-    // a heap, so a branch would be mispredicted half the time.
-    uint32_t Earlier(uint32_t a, uint32_t b) const {
-        const uint32_t takeB = 0u - static_cast<uint32_t>(Before(HeapAt(b), HeapAt(a)));
-        return a ^ ((a ^ b) & takeB);
+    // The earlier of two entries, chosen by arithmetic rather than a branch.
+    static const HeapEntry* Pick(const HeapEntry* a, const HeapEntry* b) {
+        const uintptr_t takeB = 0u - static_cast<uintptr_t>(Before(*b, *a));
+        const uintptr_t from = reinterpret_cast<uintptr_t>(a);
+        return reinterpret_cast<const HeapEntry*>(
+            from ^ ((from ^ reinterpret_cast<uintptr_t>(b)) & takeB));
     }
     HeapEntry& HeapAt(uint32_t pos) const { return heap_.get()[kHeapPad + pos]; }
     bool IsStale(const HeapEntry& entry) const {
