@@ -375,8 +375,6 @@ void STimer::PopHead() {
         if (first >= size) {
             break;
         }
-        // Which child wins is random in a heap, so each choice is made by arithmetic: a
-        // branch would be mispredicted half the time.
         const HeapEntry* group = &HeapAt(first);
         const HeapEntry* winner = group;
         if (first + kArity <= size) {

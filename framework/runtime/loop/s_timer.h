@@ -154,14 +154,34 @@ class STimer {
                      const char* otherId) const;
 
     static bool Before(const HeapEntry& a, const HeapEntry& b) { return Widen(a) < Widen(b); }
-    // The earlier of two entries, chosen by arithmetic rather than a branch.
+    // The earlier of two entries, chosen without a branch: which child wins is random in a
+    // heap, so a branch would be mispredicted half the time. GCC turns a plain conditional
+    // (and hints of unpredictability) into a branch here, so x86-64 compares the two
+    // 128-bit numbers and moves the pointer by hand: five instructions, the half of what
+    // the masks of the portable form cost, on the loop that pops every fired timer.
     static const HeapEntry* Pick(const HeapEntry* a, const HeapEntry* b) {
+#if defined(__x86_64__)
+        uint64_t key = b->key;
+        uint64_t rank = b->rank;
+        // key - a.key borrows when b's low word is below a's; rank - a.rank - borrow then
+        // borrows exactly when b is below a as a whole, and the move takes b.
+        asm("cmpq %[aKey], %[key]\n\t"
+            "sbbq %[aRank], %[rank]\n\t"
+            "cmovbq %[b], %[a]"
+            : [a] "+r"(a), [key] "+r"(key), [rank] "+r"(rank)
+            : [aKey] "m"(a->key), [aRank] "m"(a->rank), [b] "r"(b)
+            : "cc");
+        return a;
+#else
         const uintptr_t takeB = 0u - static_cast<uintptr_t>(Before(*b, *a));
         const uintptr_t from = reinterpret_cast<uintptr_t>(a);
         return reinterpret_cast<const HeapEntry*>(
             from ^ ((from ^ reinterpret_cast<uintptr_t>(b)) & takeB));
+#endif
     }
-    HeapEntry& HeapAt(uint32_t pos) const { return heap_.get()[kHeapPad + pos]; }
+    HeapEntry& HeapAt(uint32_t pos) const {
+        return heap_.get()[kHeapPad + pos];
+    }
     bool IsStale(const HeapEntry& entry) const {
         const Slot& slot = *slots_[entry.Index()];
         return slot.free != 0 || slot.order != entry.Order();
