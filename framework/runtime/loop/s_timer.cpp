@@ -65,6 +65,7 @@ void STimer::AddSlots(uint32_t count) {
     // Compacting before the stale entries outnumber the live ones keeps the heap within
     // twice the nodes: no reallocation while arming.
     ReserveHeap(2 * total);
+    liveKey_.resize(total, kNoKey);
 
     // Only called with the free list empty: the new nodes become it, in index order.
     const uint32_t first = nodeCount_;
@@ -103,8 +104,31 @@ void STimer::Compact() {
     }
     heapSize_ = kept;
     staleCount_ = 0;
-    // An array sorted by the heap's order is a heap.
-    std::sort(&HeapAt(0), &HeapAt(0) + kept, Before);
+    // Bottom-up, each parent sifted down into the heaps below it: linear in the entries.
+    for (uint32_t pos = kept > 1 ? (kept - 2) / kArity + 1 : 0; pos-- > 0;) {
+        SiftDown(pos);
+    }
+}
+
+void STimer::SiftDown(uint32_t pos) {
+    const HeapEntry entry = HeapAt(pos);
+    for (;;) {
+        const uint32_t first = kArity * pos + 1;
+        if (first >= heapSize_) {
+            break;
+        }
+        const HeapEntry* group = &HeapAt(first);
+        const HeapEntry* earliest = group;
+        for (uint32_t c = 1; c < kArity && first + c < heapSize_; ++c) {
+            earliest = Pick(earliest, group + c);
+        }
+        if (!Before(*earliest, entry)) {
+            break;
+        }
+        HeapAt(pos) = *earliest;
+        pos = first + static_cast<uint32_t>(earliest - group);
+    }
+    HeapAt(pos) = entry;
 }
 
 void STimer::SetArmOrderForTest(uint64_t order) {
@@ -126,7 +150,7 @@ void STimer::RenumberOrders() {
     for (uint32_t order = 0; order < heapSize_; ++order) {
         HeapEntry& entry = HeapAt(byOrder[order]);
         entry.key = (static_cast<uint64_t>(order) << 32) | entry.Index();
-        slots_[entry.Index()]->order = order;
+        liveKey_[entry.Index()] = entry.key;
     }
     armOrder_ = heapSize_;
 }
@@ -183,11 +207,11 @@ uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const 
     if (staleCount_ > heapSize_ - staleCount_) {
         Compact();
     }
-    slot.order = static_cast<uint32_t>(armOrder_);
     // Room was reserved when the nodes were made: no reallocation here.
     const uint32_t pos = heapSize_++;
     HeapAt(pos) =
         HeapEntry{(armOrder_++ << 32) | index, HeapEntry::Rank(DueTime(slot.start, delay))};
+    liveKey_[index] = HeapAt(pos).key;
     SiftUp(pos);
     return slot.id;
 }
@@ -222,6 +246,7 @@ void STimer::Release(Slot& slot) {
     // A freed node is reused first.
     slot.nextFree = freeHead_;
     freeHead_ = index;
+    liveKey_[index] = kNoKey;
     // Its entry stays behind, stale; if it is the head, it goes now.
     ++staleCount_;
     DropStaleHeads();

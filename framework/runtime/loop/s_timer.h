@@ -94,6 +94,8 @@ class STimer {
 
   private:
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+    // No entry has it: its lower half would be the index kNoNode.
+    static constexpr uint64_t kNoKey = ~uint64_t{0};
 
     // A node is 96 bytes on a 32-byte boundary, so its first 32 bytes always sit in one
     // cache line: they hold everything firing and freeing touch (the binding, the id, the
@@ -106,7 +108,6 @@ class STimer {
         Data data;
         int64_t start = 0;  // meaningful while armed only
         uint64_t delay = 0;
-        uint32_t order = 0;  // the arming order of its heap entry, while armed
     };
 
     // The armed timers form a 4-ary heap ordered by due time, then by arming order, which
@@ -117,15 +118,16 @@ class STimer {
     //
     // Deleting is lazy: the node is freed and its entry stays in the heap, stale, until it
     // reaches the head or the heap is compacted, so no entry has to be found or moved out
-    // of the middle. An entry is stale when its node is free or armed under another arming
-    // order (a node is reused at once). The head is never stale: every path that can make
-    // it so drops the stale heads before returning, so HaveTimer and GetWaitTime read it.
+    // of the middle. An entry is stale when its key is not its node's live key: the node is
+    // free, or armed again under a later arming order (a node is reused at once). The live
+    // keys sit in an array of their own, 8 bytes a node, so that telling stale entries
+    // apart reads no node. The head is never stale: every path that can make it so drops
+    // the stale heads before returning, so HaveTimer and GetWaitTime read it as it is.
     static constexpr uint32_t kArity = 4;
     struct alignas(16) HeapEntry {
         uint64_t key;   // arming order << 32 | node index
         uint64_t rank;  // the due time, sign bit flipped
         uint32_t Index() const { return static_cast<uint32_t>(key); }
-        uint32_t Order() const { return static_cast<uint32_t>(key >> 32); }
         int64_t Due() const { return static_cast<int64_t>(rank ^ kSignBit); }
         static uint64_t Rank(int64_t due) { return static_cast<uint64_t>(due) ^ kSignBit; }
         static constexpr uint64_t kSignBit = uint64_t{1} << 63;
@@ -183,12 +185,12 @@ class STimer {
         return heap_.get()[kHeapPad + pos];
     }
     bool IsStale(const HeapEntry& entry) const {
-        const Slot& slot = *slots_[entry.Index()];
-        return slot.free != 0 || slot.order != entry.Order();
+        return liveKey_[entry.Index()] != entry.key;
     }
     void ReserveHeap(size_t capacity);
-    // Drops every stale entry and orders the rest again.
+    // Drops every stale entry and makes a heap of the rest.
     void Compact();
+    void SiftDown(uint32_t pos);
     // Gives the armed timers arming orders 0, 1, ... in their present order, once the
     // 32 bits of the order are used up.
     void RenumberOrders();
@@ -206,6 +208,8 @@ class STimer {
     std::unique_ptr<HeapEntry[], HeapFree> heap_;
     uint32_t heapSize_ = 0;    // entries, the stale ones included
     uint32_t staleCount_ = 0;  // entries whose timer was deleted
+    // By node index: the key of its armed timer's entry, kNoKey while free.
+    std::vector<uint64_t> liveKey_;
     uint32_t freeHead_ = kNoNode;
     unsigned int nodeCount_ = 0;
     unsigned int incSize_ = 0;
