@@ -138,7 +138,7 @@ void STimer::SetArmOrderForTest(uint64_t order) {
 }
 
 void STimer::RenumberOrders() {
-    // Stale entries would keep orders that the renumbered timers take again.
+    // Only the armed timers take new orders: the stale entries go first.
     Compact();
     std::vector<uint32_t> byOrder(heapSize_);
     for (uint32_t pos = 0; pos < heapSize_; ++pos) {
