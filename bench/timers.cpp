@@ -4,9 +4,13 @@
 // walking from its head. Each timer owns one heap-allocated binding in every variant.
 // The clock is frozen while arming and then moved past the last due time, so every run
 // fires the same timers in the same order.
+// A second shape keeps 10,000 timers armed and deletes and arms each one again, as a
+// server does with a timer that every action of a player puts off, against the multimap
+// erasing by a kept iterator.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <list>
@@ -131,9 +135,70 @@ void BM_SortedList(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kTimers);
 }
 
+// Each timer in turn, by a fixed shuffle, is deleted and armed again with another delay.
+const std::vector<size_t>& ReArmOrder() {
+    static const std::vector<size_t> order = [] {
+        std::vector<size_t> v(kTimers);
+        for (size_t i = 0; i < v.size(); ++i) {
+            v[i] = i;
+        }
+        std::shuffle(v.begin(), v.end(), std::mt19937_64(20240612));
+        return v;
+    }();
+    return order;
+}
+
+void BM_STimerReArm(benchmark::State& state) {
+    Clock::SetForTest(kStart);
+    STimer table;
+    Counter counter;
+    std::vector<uint64_t> ids;
+    for (uint64_t delay : Delays()) {
+        ids.push_back(table.AddTimer(kSpan + delay, &counter, &Counter::OnTimer));
+    }
+    size_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (size_t i : ReArmOrder()) {
+            table.DelTimer(ids[i]);
+            ids[i] = table.AddTimer(kSpan + Delays()[(i + round) % kTimers], &counter,
+                                    &Counter::OnTimer);
+        }
+    }
+    Clock::ResetForTest();
+    benchmark::DoNotOptimize(ids.data());
+    state.SetItemsProcessed(state.iterations() * kTimers);
+}
+
+void BM_MultimapReArm(benchmark::State& state) {
+    using Table = std::multimap<int64_t, std::unique_ptr<STimerBind>>;
+    Table armed;
+    Counter counter;
+    std::vector<Table::iterator> kept;
+    for (uint64_t delay : Delays()) {
+        kept.push_back(
+            armed.emplace(kStart + static_cast<int64_t>(kSpan + delay),
+                          std::make_unique<STimerRealBind<Counter>>(&counter, &Counter::OnTimer)));
+    }
+    size_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (size_t i : ReArmOrder()) {
+            armed.erase(kept[i]);
+            kept[i] = armed.emplace(
+                kStart + static_cast<int64_t>(kSpan + Delays()[(i + round) % kTimers]),
+                std::make_unique<STimerRealBind<Counter>>(&counter, &Counter::OnTimer));
+        }
+    }
+    benchmark::DoNotOptimize(kept.data());
+    state.SetItemsProcessed(state.iterations() * kTimers);
+}
+
 BENCHMARK(BM_STimer)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Multimap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SortedList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_STimerReArm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MultimapReArm)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -146,6 +211,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("BM_STimer", "BM_Multimap", "time per 10,000 armed and fired");
     reporter.PrintRatio("BM_STimer", "BM_SortedList", "time per 10,000 armed and fired");
+    reporter.PrintRatio("BM_STimerReArm", "BM_MultimapReArm",
+                        "time per 10,000 deleted and armed again");
     benchmark::Shutdown();
     return 0;
 }

@@ -62,8 +62,10 @@ void STimer::AddSlots(uint32_t count) {
     auto block = std::make_unique<Slot[]>(count);
     const size_t total = static_cast<size_t>(nodeCount_) + count;
     slots_.reserve(total);
-    ReserveHeap(total);
-    heapPos_.resize(total);
+    // Compacting before the stale entries outnumber the live ones keeps the heap within
+    // twice the nodes: no reallocation while arming.
+    ReserveHeap(2 * total);
+    liveKey_.resize(total, kNoKey);
 
     // Only called with the free list empty: the new nodes become it, in index order.
     const uint32_t first = nodeCount_;
@@ -93,7 +95,51 @@ void STimer::ReserveHeap(size_t capacity) {
     heap_ = std::move(entries);
 }
 
+void STimer::Compact() {
+    uint32_t kept = 0;
+    for (uint32_t pos = 0; pos < heapSize_; ++pos) {
+        if (!IsStale(HeapAt(pos))) {
+            HeapAt(kept++) = HeapAt(pos);
+        }
+    }
+    heapSize_ = kept;
+    staleCount_ = 0;
+    // Bottom-up, each parent sifted down into the heaps below it: linear in the entries.
+    for (uint32_t pos = kept > 1 ? (kept - 2) / kArity + 1 : 0; pos-- > 0;) {
+        SiftDown(pos);
+    }
+}
+
+void STimer::SiftDown(uint32_t pos) {
+    const HeapEntry entry = HeapAt(pos);
+    for (;;) {
+        const uint32_t first = kArity * pos + 1;
+        if (first >= heapSize_) {
+            break;
+        }
+        const HeapEntry* group = &HeapAt(first);
+        const HeapEntry* earliest = group;
+        for (uint32_t c = 1; c < kArity && first + c < heapSize_; ++c) {
+            earliest = Pick(earliest, group + c);
+        }
+        if (!Before(*earliest, entry)) {
+            break;
+        }
+        HeapAt(pos) = *earliest;
+        pos = first + static_cast<uint32_t>(earliest - group);
+    }
+    HeapAt(pos) = entry;
+}
+
+void STimer::SetArmOrderForTest(uint64_t order) {
+    // A stale entry could otherwise meet its node armed again under the same order.
+    Compact();
+    armOrder_ = order;
+}
+
 void STimer::RenumberOrders() {
+    // Only the armed timers take new orders: the stale entries go first.
+    Compact();
     std::vector<uint32_t> byOrder(heapSize_);
     for (uint32_t pos = 0; pos < heapSize_; ++pos) {
         byOrder[pos] = pos;
@@ -104,6 +150,7 @@ void STimer::RenumberOrders() {
     for (uint32_t order = 0; order < heapSize_; ++order) {
         HeapEntry& entry = HeapAt(byOrder[order]);
         entry.key = (static_cast<uint64_t>(order) << 32) | entry.Index();
+        liveKey_[entry.Index()] = entry.key;
     }
     armOrder_ = heapSize_;
 }
@@ -156,9 +203,15 @@ uint64_t STimer::Arm(uint64_t delay, std::unique_ptr<STimerBind> binding, const 
     if (armOrder_ > 0xFFFFFFFFu) {
         RenumberOrders();
     }
-    // Room for every node was reserved when the nodes were made: no reallocation here.
+    // Each compaction costs the entries it drops, at least half of those it reads.
+    if (staleCount_ > heapSize_ - staleCount_) {
+        Compact();
+    }
+    // Room was reserved when the nodes were made: no reallocation here.
     const uint32_t pos = heapSize_++;
-    HeapAt(pos) = HeapEntry{DueTime(slot.start, delay), (armOrder_++ << 32) | index};
+    HeapAt(pos) =
+        HeapEntry{(armOrder_++ << 32) | index, HeapEntry::Rank(DueTime(slot.start, delay))};
+    liveKey_[index] = HeapAt(pos).key;
     SiftUp(pos);
     return slot.id;
 }
@@ -183,8 +236,7 @@ void STimer::DelTimer(const uint64_t& id) {
 
 void STimer::Release(Slot& slot) {
     const uint32_t index = static_cast<uint32_t>(slot.id >> 32);
-    RemoveFromHeap(heapPos_[index]);
-    // The binding is destroyed last, once the node is consistent again.
+    // The binding is destroyed last, once the table is consistent again.
     std::unique_ptr<STimerBind> binding = std::move(slot.binding);
     if (!slot.data.IsNil()) {
         slot.data.Clear();
@@ -194,6 +246,10 @@ void STimer::Release(Slot& slot) {
     // A freed node is reused first.
     slot.nextFree = freeHead_;
     freeHead_ = index;
+    liveKey_[index] = kNoKey;
+    // Its entry stays behind, stale; if it is the head, it goes now.
+    ++staleCount_;
+    DropStaleHeads();
 }
 
 bool STimer::IsArmed(uint64_t id) const {
@@ -209,7 +265,7 @@ uint64_t STimer::GetWaitTime() const {
     if (heapSize_ == 0) {
         return 0;
     }
-    return TimeLeft(HeapAt(0).due, Clock::NowMilliseconds());
+    return TimeLeft(HeapAt(0).Due(), Clock::NowMilliseconds());
 }
 
 void STimer::Update() {
@@ -217,34 +273,37 @@ void STimer::Update() {
         return;
     }
     int64_t now = Clock::NowMilliseconds();
-    while (heapSize_ != 0 && HeapAt(0).due <= now) {
+    while (heapSize_ != 0 && HeapAt(0).Due() <= now) {
         Slot& slot = *slots_[HeapAt(0).Index()];
         const uint64_t id = slot.id;
         // The next head's node is fetched while this callback runs.
         if (heapSize_ > 1) {
             __builtin_prefetch(slots_[NextHeadIndex()]);
         }
-        Fire(slot, id);
+        const std::unique_ptr<STimerBind> binding = Fire(slot, id);
         now = Clock::NowMilliseconds();
         // The callback may have deleted its own timer (and the node may be armed anew);
-        // nodes never move, so the reference still names the same node.
+        // nodes never move, so the reference still names the same node. Either way the
+        // entry is stale now and leaves the heap at the latest when it is the head.
         if (IsArmed(id)) {
             Release(slot);
         }
     }
 }
 
-void STimer::Fire(Slot& slot, uint64_t id) {
+std::unique_ptr<STimerBind> STimer::Fire(Slot& slot, uint64_t id) {
     // The binding leaves the node for the call, so a callback that deletes its own timer
-    // does not destroy the object it is running in. When the call throws and the timer is
-    // still armed, the binding goes back: the timer stays armed as it was.
+    // does not destroy the object it is running in; the caller destroys it once the node is
+    // freed. When the call throws and the timer is still armed, the binding goes back: the
+    // timer stays armed as it was.
     struct Holder {
         STimer& table;
         Slot& slot;
         uint64_t id;
         std::unique_ptr<STimerBind> binding;
+        bool returned = false;
         ~Holder() {
-            if (table.IsArmed(id) && slot.binding == nullptr) {
+            if (!returned && table.IsArmed(id) && slot.binding == nullptr) {
                 slot.binding = std::move(binding);
             }
         }
@@ -253,6 +312,8 @@ void STimer::Fire(Slot& slot, uint64_t id) {
     if (holder.binding != nullptr) {
         holder.binding->Call(id, slot.data);
     }
+    holder.returned = true;
+    return std::move(holder.binding);
 }
 
 const STimer::Slot& STimer::Find(uint64_t id, const char* notInit, const char* badIndex,
@@ -299,17 +360,15 @@ STimerNode STimer::GetTimer(const uint64_t& id) const {
 
 uint32_t STimer::NextHeadIndex() const {
     // The head's successor is the earliest of its children.
-    const uint32_t end = heapSize_ < kArity + 1 ? heapSize_ : kArity + 1;
-    uint32_t best = 1;
-    for (uint32_t c = 2; c < end; ++c) {
-        best = Earlier(best, c);
+    const HeapEntry* children = &HeapAt(1);
+    if (heapSize_ > kArity) {
+        return Pick(Pick(children, children + 1), Pick(children + 2, children + 3))->Index();
     }
-    return HeapAt(best).Index();
-}
-
-void STimer::Place(uint32_t pos, const HeapEntry& entry) {
-    HeapAt(pos) = entry;
-    heapPos_[entry.Index()] = pos;
+    const HeapEntry* best = children;
+    for (uint32_t c = 1; c + 1 < heapSize_; ++c) {
+        best = Pick(best, children + c);
+    }
+    return best->Index();
 }
 
 void STimer::SiftUp(uint32_t pos) {
@@ -319,15 +378,15 @@ void STimer::SiftUp(uint32_t pos) {
         if (!Before(entry, HeapAt(parent))) {
             break;
         }
-        Place(pos, HeapAt(parent));
+        HeapAt(pos) = HeapAt(parent);
         pos = parent;
     }
-    Place(pos, entry);
+    HeapAt(pos) = entry;
 }
 
-void STimer::RemoveFromHeap(uint32_t pos) {
+void STimer::PopHead() {
     const uint32_t last = --heapSize_;
-    if (pos == last) {
+    if (last == 0) {
         return;
     }
     const HeapEntry moved = HeapAt(last);
@@ -335,25 +394,34 @@ void STimer::RemoveFromHeap(uint32_t pos) {
     // the entry from the end, which then rises from there: fewer comparisons than a plain
     // sift-down, since that entry was a leaf and usually belongs near the bottom.
     const uint32_t size = last;
+    uint32_t pos = 0;
     for (;;) {
         const uint32_t first = kArity * pos + 1;
         if (first >= size) {
             break;
         }
-        uint32_t child = first;
+        const HeapEntry* group = &HeapAt(first);
+        const HeapEntry* winner = group;
         if (first + kArity <= size) {
             // A whole group, as a small tournament: two independent pairs, then their winners.
-            child = Earlier(Earlier(first, first + 1), Earlier(first + 2, first + 3));
+            winner = Pick(Pick(group, group + 1), Pick(group + 2, group + 3));
         } else {
-            for (uint32_t c = first + 1; c < size; ++c) {
-                child = Earlier(child, c);
+            for (uint32_t c = 1; first + c < size; ++c) {
+                winner = Pick(winner, group + c);
             }
         }
-        Place(pos, HeapAt(child));
-        pos = child;
+        HeapAt(pos) = *winner;
+        pos = first + static_cast<uint32_t>(winner - group);
     }
-    Place(pos, moved);
+    HeapAt(pos) = moved;
     SiftUp(pos);
+}
+
+void STimer::DropStaleHeads() {
+    while (heapSize_ != 0 && IsStale(HeapAt(0))) {
+        PopHead();
+        --staleCount_;
+    }
 }
 
 }  // namespace Talvik

@@ -90,10 +90,12 @@ class STimer {
 
     // Tests: the arming order the next timer takes; past 4,294,967,295 the armed timers
     // are renumbered, which tests reach through this.
-    void SetArmOrderForTest(uint64_t order) { armOrder_ = order; }
+    void SetArmOrderForTest(uint64_t order);
 
   private:
     static constexpr uint32_t kNoNode = 0xFFFFFFFFu;
+    // No entry has it: its lower half would be the index kNoNode.
+    static constexpr uint64_t kNoKey = ~uint64_t{0};
 
     // A node is 96 bytes on a 32-byte boundary, so its first 32 bytes always sit in one
     // cache line: they hold everything firing and freeing touch (the binding, the id, the
@@ -110,15 +112,31 @@ class STimer {
 
     // The armed timers form a 4-ary heap ordered by due time, then by arming order, which
     // is the order of a list sorted by due time with ties in arming order. An entry is 16
-    // bytes: the due time, and the arming order (upper half) over the node index (lower
-    // half), so one comparison of the two words orders entries and four siblings fill one
-    // cache line.
+    // bytes: the arming order (upper half) over the node index (lower half), and the due
+    // time with its sign bit flipped, so that the two words compare as one unsigned 128-bit
+    // number (a compare and a subtract with borrow) and four siblings fill one cache line.
+    //
+    // Deleting is lazy: the node is freed and its entry stays in the heap, stale, until it
+    // reaches the head or the heap is compacted, so no entry has to be found or moved out
+    // of the middle. An entry is stale when its key is not its node's live key: the node is
+    // free, or armed again under a later arming order (a node is reused at once). The live
+    // keys sit in an array of their own, 8 bytes a node, so that telling stale entries
+    // apart reads no node. The head is never stale: every path that can make it so drops
+    // the stale heads before returning, so HaveTimer and GetWaitTime read it as it is.
     static constexpr uint32_t kArity = 4;
     struct alignas(16) HeapEntry {
-        int64_t due;
-        uint64_t key;  // arming order << 32 | node index
+        uint64_t key;   // arming order << 32 | node index
+        uint64_t rank;  // the due time, sign bit flipped
         uint32_t Index() const { return static_cast<uint32_t>(key); }
+        int64_t Due() const { return static_cast<int64_t>(rank ^ kSignBit); }
+        static uint64_t Rank(int64_t due) { return static_cast<uint64_t>(due) ^ kSignBit; }
+        static constexpr uint64_t kSignBit = uint64_t{1} << 63;
     };
+    // An entry as the one unsigned 128-bit number the heap orders by.
+    __extension__ using Wide = unsigned __int128;
+    static Wide Widen(const HeapEntry& entry) {
+        return (static_cast<Wide>(entry.rank) << 64) | entry.key;
+    }
     // Entries ahead of position 0, so that siblings 4p+1 .. 4p+4 share a line.
     static constexpr uint32_t kHeapPad = kArity - 1;
     struct HeapFree {
@@ -130,40 +148,68 @@ class STimer {
     bool Grow();
     void AddSlots(uint32_t count);
     void Release(Slot& slot);
-    void Fire(Slot& slot, uint64_t id);
+    // Calls the timer's binding and hands it back, unless the call throws.
+    std::unique_ptr<STimerBind> Fire(Slot& slot, uint64_t id);
     bool IsArmed(uint64_t id) const;
     // The node an armed id names, after the checks whose texts the caller gives.
     const Slot& Find(uint64_t id, const char* notInit, const char* badIndex, const char* isFree,
                      const char* otherId) const;
 
-    static bool Before(const HeapEntry& a, const HeapEntry& b) {
-        // Bitwise, not short-circuit: no data-dependent branch on the tie.
-        return (a.due < b.due) | ((a.due == b.due) & (a.key < b.key));
+    static bool Before(const HeapEntry& a, const HeapEntry& b) { return Widen(a) < Widen(b); }
+    // The earlier of two entries, chosen without a branch: which child wins is random in a
+    // heap, so a branch would be mispredicted half the time. GCC turns a plain conditional
+    // (and hints of unpredictability) into a branch here, so x86-64 compares the two
+    // 128-bit numbers and moves the pointer by hand: five instructions, the half of what
+    // the masks of the portable form cost, on the loop that pops every fired timer.
+    static const HeapEntry* Pick(const HeapEntry* a, const HeapEntry* b) {
+#if defined(__x86_64__)
+        uint64_t key = b->key;
+        uint64_t rank = b->rank;
+        // key - a.key borrows when b's low word is below a's; rank - a.rank - borrow then
+        // borrows exactly when b is below a as a whole, and the move takes b.
+        asm("cmpq %[aKey], %[key]\n\t"
+            "sbbq %[aRank], %[rank]\n\t"
+            "cmovbq %[b], %[a]"
+            : [a] "+r"(a), [key] "+r"(key), [rank] "+r"(rank)
+            : [aKey] "m"(a->key), [aRank] "m"(a->rank), [b] "r"(b)
+            : "cc");
+        return a;
+#else
+        const uintptr_t takeB = 0u - static_cast<uintptr_t>(Before(*b, *a));
+        const uintptr_t from = reinterpret_cast<uintptr_t>(a);
+        return reinterpret_cast<const HeapEntry*>(
+            from ^ ((from ^ reinterpret_cast<uintptr_t>(b)) & takeB));
+#endif
     }
-    // The earlier of positions a and b, chosen by arithmetic: which one wins is random in
-    // a heap, so a branch would be mispredicted half the time.
-    uint32_t Earlier(uint32_t a, uint32_t b) const {
-        const uint32_t takeB = 0u - static_cast<uint32_t>(Before(HeapAt(b), HeapAt(a)));
-        return a ^ ((a ^ b) & takeB);
+    HeapEntry& HeapAt(uint32_t pos) const {
+        return heap_.get()[kHeapPad + pos];
     }
-    HeapEntry& HeapAt(uint32_t pos) const { return heap_.get()[kHeapPad + pos]; }
+    bool IsStale(const HeapEntry& entry) const {
+        return liveKey_[entry.Index()] != entry.key;
+    }
     void ReserveHeap(size_t capacity);
+    // Drops every stale entry and makes a heap of the rest.
+    void Compact();
+    void SiftDown(uint32_t pos);
     // Gives the armed timers arming orders 0, 1, ... in their present order, once the
     // 32 bits of the order are used up.
     void RenumberOrders();
-    // Requires: at least two armed timers.
+    // Requires: at least two entries.
     uint32_t NextHeadIndex() const;
-    void Place(uint32_t pos, const HeapEntry& entry);
     void SiftUp(uint32_t pos);
-    void RemoveFromHeap(uint32_t pos);
+    // Requires: at least one entry.
+    void PopHead();
+    void DropStaleHeads();
 
     // Node storage: blocks that are never moved or freed before the table, and the node
     // pointers by index.
     std::vector<std::unique_ptr<Slot[]>> blocks_;
     std::vector<Slot*> slots_;
     std::unique_ptr<HeapEntry[], HeapFree> heap_;
-    uint32_t heapSize_ = 0;
-    std::vector<uint32_t> heapPos_;  // by node index: where an armed node sits in the heap
+    uint32_t heapSize_ = 0;    // entries, the stale ones included
+    uint32_t staleCount_ = 0;  // entries whose timer was deleted
+    // By node index: the key of its armed timer's entry, kNoKey while free.
+    std::vector<uint64_t> liveKey_;
     uint32_t freeHead_ = kNoNode;
     unsigned int nodeCount_ = 0;
     unsigned int incSize_ = 0;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -383,6 +385,149 @@ TEST_F(STimerTest, TiesKeepArmingOrderAcrossTheRenumberingOfArmingOrders) {
         timer.Update();
         EXPECT_EQ(recorder.labels, expected);
         EXPECT_FALSE(timer.HaveTimer());
+    }
+}
+
+TEST_F(STimerTest, ADeletedTimerNeverFiresThroughTheNodeArmedAgain) {
+    struct Case {
+        const char* name;
+        uint64_t delay;  // of the timer armed in the deleted one's node; that one was 100
+    };
+    const Case cases[] = {
+        {"earlier", 20},
+        {"at the same time", 100},
+        {"later", 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::SetForTest(kStart);
+        Recorder recorder;
+        STimer timer;
+        auto arm = [&](uint64_t delay, const std::string& label) {
+            const Data d = Label(label);
+            return timer.AddTimer(delay, &recorder, &Recorder::OnTimer, &d);
+        };
+        arm(50, "first");
+        const uint64_t deleted = arm(100, "deleted");
+        arm(200, "last");
+        timer.DelTimer(deleted);
+        const uint64_t again = arm(c.delay, "again");
+        ASSERT_EQ(again >> 32, deleted >> 32);
+        EXPECT_EQ(timer.GetWaitTime(), std::min<uint64_t>(c.delay, 50));
+        std::vector<std::pair<int64_t, std::string>> firings;
+        for (int64_t t = 0; t <= 400; ++t) {
+            Clock::SetForTest(kStart + t);
+            const size_t before = recorder.labels.size();
+            timer.Update();
+            for (size_t i = before; i < recorder.labels.size(); ++i) {
+                firings.emplace_back(t, recorder.labels[i]);
+            }
+        }
+        std::vector<std::pair<int64_t, std::string>> expected{
+            {50, "first"}, {static_cast<int64_t>(c.delay), "again"}, {200, "last"}};
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        EXPECT_EQ(firings, expected);
+        EXPECT_FALSE(timer.HaveTimer());
+    }
+}
+
+TEST_F(STimerTest, DeletingAllButOneTimerLeavesTheWaitForThatOne) {
+    struct Case {
+        const char* name;
+        bool soonestFirst;  // deletion order
+        int kept;           // which timer survives, by delay rank; -1 for none
+    };
+    const Case cases[] = {
+        {"soonest first, the latest kept", true, 199},
+        {"latest first, the soonest kept", false, 0},
+        {"soonest first, one in the middle kept", true, 120},
+        {"latest first, one in the middle kept", false, 120},
+        {"soonest first, none kept", true, -1},
+        {"latest first, none kept", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::SetForTest(kStart);
+        Recorder recorder;
+        STimer timer(16, 16);
+        std::vector<uint64_t> ids(200);  // by delay: timer i is due at 1000 + 10 i
+        for (int i = 0; i < 200; ++i) {
+            // Armed in a scattered order, so the heap holds them out of order.
+            const int rank = (i * 77) % 200;
+            ids[static_cast<size_t>(rank)] = timer.AddTimer(static_cast<uint64_t>(1000 + 10 * rank),
+                                                            &recorder, &Recorder::OnTimer, nullptr);
+        }
+        for (int n = 0; n < 200; ++n) {
+            const int rank = c.soonestFirst ? n : 199 - n;
+            if (rank != c.kept) {
+                timer.DelTimer(ids[static_cast<size_t>(rank)]);
+            }
+        }
+        EXPECT_EQ(timer.HaveTimer(), c.kept >= 0);
+        if (c.kept >= 0) {
+            EXPECT_EQ(timer.GetWaitTime(), static_cast<uint64_t>(1000 + 10 * c.kept));
+        }
+        Clock::AdvanceForTest(5000);
+        timer.Update();
+        EXPECT_EQ(recorder.fired.size(), c.kept >= 0 ? 1u : 0u);
+        EXPECT_FALSE(timer.HaveTimer());
+    }
+}
+
+TEST_F(STimerTest, ArmingDeletingAndFiringAtRandomFollowsAListSortedByDueTime) {
+    // A seeded mix of arming, deleting and firing, against a sorted list kept alongside:
+    // due time, then arming order.
+    std::mt19937 generator(20261213);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(generator() % n); };
+    STimer timer(64, 16);
+    std::map<std::pair<int64_t, uint64_t>, uint64_t> expected;  // (due, arming) -> id
+    std::map<uint64_t, std::pair<int64_t, uint64_t>> armed;     // id -> (due, arming)
+    std::vector<uint64_t> live;
+    uint64_t armings = 0;
+    int64_t now = kStart;
+    for (int step = 0; step < 20000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const uint32_t what = below(10);
+        if (what < 5) {
+            const uint64_t delay = below(2000);
+            const uint64_t id = timer.AddTimer(delay, &recorder_, &Recorder::OnTimer);
+            const std::pair<int64_t, uint64_t> key{now + static_cast<int64_t>(delay), armings++};
+            expected[key] = id;
+            armed[id] = key;
+            live.push_back(id);
+        } else if (what < 8 && !live.empty()) {
+            const size_t pick = below(static_cast<uint32_t>(live.size()));
+            const uint64_t id = live[pick];
+            live[pick] = live.back();
+            live.pop_back();
+            timer.DelTimer(id);
+            expected.erase(armed[id]);
+            armed.erase(id);
+        } else if (what == 8) {
+            now += below(300);
+            Clock::SetForTest(now);
+            recorder_.fired.clear();
+            timer.Update();
+            std::vector<uint64_t> due;
+            while (!expected.empty() && expected.begin()->first.first <= now) {
+                due.push_back(expected.begin()->second);
+                armed.erase(expected.begin()->second);
+                expected.erase(expected.begin());
+            }
+            ASSERT_EQ(recorder_.fired, due);
+            live.clear();
+            for (const auto& [id, key] : armed) {
+                live.push_back(id);
+            }
+        } else {
+            ASSERT_EQ(timer.HaveTimer(), !expected.empty());
+            if (!expected.empty()) {
+                const int64_t first = expected.begin()->first.first;
+                ASSERT_EQ(timer.GetWaitTime(),
+                          first > now ? static_cast<uint64_t>(first - now) : 0u);
+            }
+        }
     }
 }
 
