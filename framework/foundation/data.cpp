@@ -510,8 +510,13 @@ bool Data::HaveKey(std::string_view key) const {
 Data& Data::IndexNumber(int64_t key) {
     MakeTable();
     const uint32_t hash = MixNumber(key);
-    if (Data* found = FindNumber(key, hash))
-        return *found;
+    // A key past the largest number key is absent: lists are built and decoded in order.
+    const Table* table = GetTable();
+    const bool beyond = table == nullptr || !table->hasNumberKey || key > table->maxNumberKey;
+    if (!beyond) {
+        if (Data* found = FindNumber(key, hash))
+            return *found;
+    }
     Pair* p = EnsureTable().NewPair();
     p->key.s_.type = DATA_NUMBER;
     p->key.s_.words.number = key;
