@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "framework/foundation/unaligned.h"
+
 namespace Talvik {
 
 // Keys and values made by the table itself live in pairs carved from chunks that never
@@ -31,30 +33,18 @@ uint32_t MixNumber(int64_t key) {
     return static_cast<uint32_t>(z) | 1u;  // odd: never equal to a string's hash
 }
 
-uint64_t LoadWord8(const char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-uint64_t LoadWord4(const char* p) {
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
 // Copies up to 16 bytes by two loads and stores that may overlap, never reading or
 // writing outside [from, from + n) and [to, to + n): a library call per short text cost
 // more than the copy. Every load comes before the first store, so the ranges may overlap.
 [[gnu::always_inline]] inline void CopySmall(char* to, const char* from, size_t n) {
     if (n >= 8) {
-        const uint64_t head = LoadWord8(from);
-        const uint64_t tail = LoadWord8(from + n - 8);
+        const uint64_t head = LoadUnaligned8(from);
+        const uint64_t tail = LoadUnaligned8(from + n - 8);
         std::memcpy(to, &head, 8);
         std::memcpy(to + n - 8, &tail, 8);
     } else if (n >= 4) {
-        const uint32_t head = static_cast<uint32_t>(LoadWord4(from));
-        const uint32_t tail = static_cast<uint32_t>(LoadWord4(from + n - 4));
+        const uint32_t head = LoadUnaligned4(from);
+        const uint32_t tail = LoadUnaligned4(from + n - 4);
         std::memcpy(to, &head, 4);
         std::memcpy(to + n - 4, &tail, 4);
     } else if (n > 0) {
@@ -88,15 +78,15 @@ constexpr uint64_t kHashSeed2 = 0x8EBC6AF09C88C6E3ull;
     if (n > 16) {
         size_t i = 0;
         for (; i + 16 < n; i += 16)
-            seed = Fold(LoadWord8(s + i) ^ kHashSeed1, LoadWord8(s + i + 8) ^ seed);
-        a = LoadWord8(s + n - 16);
-        b = LoadWord8(s + n - 8);
+            seed = Fold(LoadUnaligned8(s + i) ^ kHashSeed1, LoadUnaligned8(s + i + 8) ^ seed);
+        a = LoadUnaligned8(s + n - 16);
+        b = LoadUnaligned8(s + n - 8);
     } else if (n >= 8) {
-        a = LoadWord8(s);
-        b = LoadWord8(s + n - 8);
+        a = LoadUnaligned8(s);
+        b = LoadUnaligned8(s + n - 8);
     } else if (n >= 4) {
-        a = LoadWord4(s);
-        b = LoadWord4(s + n - 4);
+        a = LoadUnaligned4(s);
+        b = LoadUnaligned4(s + n - 4);
     } else if (n > 0) {
         // 1 to 3 bytes: the first, middle and last cover them all.
         a = (uint64_t{static_cast<unsigned char>(s[0])} << 16) |

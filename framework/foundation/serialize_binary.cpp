@@ -13,6 +13,7 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "framework/foundation/unaligned.h"
 
 namespace Talvik {
 
@@ -26,18 +27,6 @@ constexpr size_t kShortStringMax = 62;       // the length field 63 marks a 0-te
 constexpr size_t kFusedCopyMax = 512;
 constexpr int kSmallTableMax = 31;  // a 1-byte table header holds up to 31 pairs
 constexpr int kTableMax = 8191;     // a 2-byte header holds up to 8,191 pairs
-
-uint64_t Load8(const char* p) {
-    uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-
-uint32_t Load4(const char* p) {
-    uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
 
 // Nonzero when a byte of word is 0.
 uint64_t ZeroBytes8(uint64_t word) {
@@ -68,11 +57,11 @@ bool CopyWordsWithoutZero(char* out, const char* in, size_t n) {
 #endif
     uint64_t zero = 0;
     for (size_t i = 0; i + 8 < n; i += 8) {
-        const uint64_t word = Load8(in + i);
+        const uint64_t word = LoadUnaligned8(in + i);
         std::memcpy(out + i, &word, 8);
         zero |= ZeroBytes8(word);
     }
-    const uint64_t last = Load8(in + n - 8);
+    const uint64_t last = LoadUnaligned8(in + n - 8);
     std::memcpy(out + n - 8, &last, 8);
     return (zero | ZeroBytes8(last)) == 0;
 }
@@ -84,8 +73,8 @@ bool CopyWordsWithoutZero(char* out, const char* in, size_t n) {
     if (n >= 8)
         return CopyWordsWithoutZero(out, in, n);
     if (n >= 4) {
-        const uint32_t head = Load4(in);
-        const uint32_t tail = Load4(in + n - 4);
+        const uint32_t head = LoadUnaligned4(in);
+        const uint32_t tail = LoadUnaligned4(in + n - 4);
         std::memcpy(out, &head, 4);
         std::memcpy(out + n - 4, &tail, 4);
         return (ZeroBytes4(head) | ZeroBytes4(tail)) == 0;
