@@ -226,6 +226,16 @@ struct Data::Table {
         NoteAppended();
     }
 
+    // Add for a pair the table made, keyed by a string: no caller-made objects and no
+    // largest number key to track.
+    void AddOwnedString(Data* key, Data* value, uint32_t hash) {
+        if (size == cap)
+            GrowEntries(size + 1);
+        entries[size++] = {key, value, hash, 0};
+        filter[hash >> 31] |= FilterBit(hash);
+        NoteAppended();
+    }
+
     static uint32_t HashKey(const Data& key) {
         if (key.s_.type == DATA_NUMBER)
             return MixNumber(key.s_.words.number);
@@ -613,6 +623,41 @@ Data& Data::EmplaceUnchecked(Data&& key) {
     Pair* p = EnsureTable().NewPair();
     p->key.swap(key);
     return AppendOwned(p, Table::HashKey(p->key));
+}
+
+Data* Data::AddNewKey(const char* key, size_t len) {
+    const uint32_t hash = HashString(key, len);
+    auto* table = static_cast<Table*>(s_.words.pointer);
+    if (table == nullptr) {
+        table = Table::Create(kFirstCapacity);
+        s_.words.pointer = table;
+    } else if (table->Find(hash, [key, len](const Data& k) { return k.TextEquals(key, len); })) {
+        return nullptr;
+    }
+    Pair* p = table->NewPair();
+    p->key.SetText(key, len);
+    table->AddOwnedString(&p->key, &p->value, hash);
+    s_.words.number += 2;
+    return &p->value;
+}
+
+Data* Data::AddNewKey(int64_t key) {
+    const uint32_t hash = MixNumber(key);
+    auto* table = static_cast<Table*>(s_.words.pointer);
+    if (table == nullptr) {
+        table = Table::Create(kFirstCapacity);
+        s_.words.pointer = table;
+    } else if (table->hasNumberKey && key <= table->maxNumberKey &&
+               table->Find(hash, [key](const Data& k) {
+                   return k.s_.type == DATA_NUMBER && k.s_.words.number == key;
+               })) {
+        // Only a key at or below the largest one can be present: lists arrive in order.
+        return nullptr;
+    }
+    Pair* p = table->NewPair();
+    p->key.s_.type = DATA_NUMBER;
+    p->key.s_.words.number = key;
+    return &AppendOwned(p, hash);
 }
 
 void Data::Reserve(size_t pairs) {

@@ -163,6 +163,11 @@ class Data {
     // The same for a key held by value: the pair is made by the table (no allocation of
     // its own after Reserve) and the new nil value is returned for the decoder to fill.
     Data& EmplaceUnchecked(Data&& key);
+    // For decoders, which refuse a repeated key: appends the key and returns its new nil
+    // value, or null (and leaves the table as it was) when the key is already present.
+    // Requires: this value is a table.
+    Data* AddNewKey(const char* key, size_t len);
+    Data* AddNewKey(int64_t key);
     // Reserves room for n more pairs.
     void Reserve(size_t pairs);
 

@@ -91,6 +91,23 @@ bool CopyWordsWithoutZero(char* out, const char* in, size_t n) {
     return first != 0 && middle != 0 && last != 0;
 }
 
+// True when none of the n bytes is 0: the loads of CopyWithoutZero without its stores,
+// for the reader, which hands out texts where they lie in the input.
+[[gnu::always_inline]] inline bool HasNoZero(const char* in, size_t n) {
+    if (n >= 8) {
+        uint64_t zero = 0;
+        for (size_t i = 0; i + 8 < n; i += 8)
+            zero |= ZeroBytes8(LoadUnaligned8(in + i));
+        return (zero | ZeroBytes8(LoadUnaligned8(in + n - 8))) == 0;
+    }
+    if (n >= 4)
+        return (ZeroBytes4(LoadUnaligned4(in)) | ZeroBytes4(LoadUnaligned4(in + n - 4))) == 0;
+    if (n == 0)
+        return true;
+    // 1 to 3 bytes: the first, middle and last cover them all.
+    return in[0] != 0 && in[n / 2] != 0 && in[n - 1] != 0;
+}
+
 [[noreturn]] void RaiseOutOfRange() {
     SSingleton<PrintSys>::Instance()->SASSERT("SSerialize::ToBinary_Helper 超出范围");
 }
@@ -303,10 +320,9 @@ class BinaryReader {
         return true;
     }
 
-    // Finds a string item's bytes and moves past it. The text is handed out
-    // 0-terminated: a long string's own terminator, or a copy of a short one in scratch.
-    const char* StringText(unsigned char first, char (&scratch)[kShortStringMax + 1],
-                           size_t& size) {
+    // Finds a string item's bytes and moves past it; the text is handed out where it lies
+    // in the input, not 0-terminated.
+    const char* StringText(unsigned char first, size_t& size) {
         const size_t length = first >> 2;
         const char* bytes = reinterpret_cast<const char*>(p_ + 1);
         if (length > kShortStringMax) {
@@ -317,18 +333,16 @@ class BinaryReader {
             p_ = static_cast<const unsigned char*>(terminator) + 1;
             return bytes;
         }
-        if (Left() < length + 1 || !CopyWithoutZero(scratch, bytes, length))
+        if (Left() < length + 1 || !HasNoZero(bytes, length))
             return nullptr;
-        scratch[length] = 0;
         size = length;
         p_ += length + 1;
-        return scratch;
+        return bytes;
     }
 
     bool String(unsigned char first, Data& target) {
-        char scratch[kShortStringMax + 1];
         size_t size = 0;
-        const char* text = StringText(first, scratch, size);
+        const char* text = StringText(first, size);
         if (text == nullptr)
             return false;
         target.Assign(text, size);
@@ -365,29 +379,27 @@ class BinaryReader {
     }
 
     // Decodes the key, adds it with a nil value, then decodes the value in place; the
-    // table's own lookup finds a repeated key (hashed once the table is large).
+    // table refuses a repeated key (hashed once the table is large).
     bool Pair(Data& table, int depth) {
         if (p_ == end_)
             return false;  // a missing key reads as nil
         const unsigned char first = *p_;
-        const int before = table.GetNum();
         Data* value;
         if ((first & 3) == DATA_NUMBER) {
             int64_t key;
             if (!Number(first, key))
                 return false;
-            value = &table[key];
+            value = table.AddNewKey(key);
         } else if ((first & 3) == DATA_STRING) {
-            char scratch[kShortStringMax + 1];
             size_t size = 0;
-            const char* key = StringText(first, scratch, size);
+            const char* key = StringText(first, size);
             if (key == nullptr)
                 return false;
-            value = &table[std::string_view(key, size)];
+            value = table.AddNewKey(key, size);
         } else {
             return false;  // a nil or table key
         }
-        if (table.GetNum() == before)
+        if (value == nullptr)
             return false;  // the key is already present
         return Item(*value, depth + 1) && !value->IsNil();
     }
