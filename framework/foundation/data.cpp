@@ -138,6 +138,9 @@ struct Data::Table {
     uint32_t separate = 0;  // pairs whose key and value the caller made
     bool entriesInline = true;
     bool hasNumberKey = false;
+    // The keys are 1, 2, ... size in order, as in every list: key k is pair k - 1, so a
+    // list needs no hash index.
+    bool listed = true;
 
     // One block: the header, `capacity` entries and `capacity` pairs.
     static Table* Create(uint32_t capacity) {
@@ -222,6 +225,9 @@ struct Data::Table {
             if (!hasNumberKey || number > maxNumberKey)
                 maxNumberKey = number;
             hasNumberKey = true;
+            listed = listed && number == size;
+        } else {
+            listed = false;
         }
         NoteAppended();
     }
@@ -233,6 +239,7 @@ struct Data::Table {
             GrowEntries(size + 1);
         entries[size++] = {key, value, hash, 0};
         filter[hash >> 31] |= FilterBit(hash);
+        listed = false;
         NoteAppended();
     }
 
@@ -261,8 +268,12 @@ struct Data::Table {
     // Keeps the index at most half full once the table is large.
     void NoteAppended() {
         if (indexSize == 0) {
-            if (size >= kIndexFrom)
-                Rebuild(kIndexFrom * 4);
+            if (size >= kIndexFrom && !listed) {
+                uint32_t capacity = kIndexFrom * 4;
+                while (size * 2 > capacity)
+                    capacity *= 2;
+                Rebuild(capacity);
+            }
             return;
         }
         if (size * 2 > indexSize) {
@@ -270,6 +281,22 @@ struct Data::Table {
         } else {
             IndexInsert(size - 1);
         }
+    }
+
+    // The value under a number key, or null.
+    Data* FindNumberKey(int64_t key, uint32_t hash) const {
+        if (listed)
+            return key >= 1 && key <= size ? const_cast<Data*>(entries[key - 1].value) : nullptr;
+        return Find(hash, [key](const Data& k) {
+            return k.s_.type == DATA_NUMBER && k.s_.words.number == key;
+        });
+    }
+
+    // The value under a string key, or null.
+    Data* FindStringKey(const char* key, size_t len, uint32_t hash) const {
+        if (listed)
+            return nullptr;
+        return Find(hash, [key, len](const Data& k) { return k.TextEquals(key, len); });
     }
 
     static uint64_t FilterBit(uint32_t hash) { return uint64_t{1} << ((hash >> 25) & 63); }
@@ -479,9 +506,7 @@ Data* Data::FindNumber(int64_t key, uint32_t hash) const {
     const Table* table = GetTable();
     if (table == nullptr)
         return nullptr;
-    return table->Find(hash, [key](const Data& k) {
-        return k.s_.type == DATA_NUMBER && k.s_.words.number == key;
-    });
+    return table->FindNumberKey(key, hash);
 }
 
 Data* Data::FindString(const char* key, size_t len) const {
@@ -492,7 +517,7 @@ Data* Data::FindString(const char* key, size_t len, uint32_t hash) const {
     const Table* table = GetTable();
     if (table == nullptr)
         return nullptr;
-    return table->Find(hash, [key, len](const Data& k) { return k.TextEquals(key, len); });
+    return table->FindStringKey(key, len, hash);
 }
 
 bool Data::HaveKey(const char* key) const {
@@ -628,14 +653,21 @@ Data& Data::EmplaceUnchecked(Data&& key) {
 Data* Data::AddNewKey(const char* key, size_t len) {
     const uint32_t hash = HashString(key, len);
     auto* table = static_cast<Table*>(s_.words.pointer);
-    if (table == nullptr) {
+    if (table == nullptr) [[unlikely]] {
         table = Table::Create(kFirstCapacity);
         s_.words.pointer = table;
-    } else if (table->Find(hash, [key, len](const Data& k) { return k.TextEquals(key, len); })) {
+    } else if (table->FindStringKey(key, len, hash)) {
         return nullptr;
     }
     Pair* p = table->NewPair();
-    p->key.SetText(key, len);
+    if (len <= kShortText) {
+        // Most keys are field names: held inside the key, with no call to make them.
+        p->key.s_.type = DATA_STRING;
+        p->key.s_.shortSize = static_cast<uint8_t>(len);
+        CopySmall(p->key.s_.chars, key, len);
+    } else {
+        p->key.SetText(key, len);
+    }
     table->AddOwnedString(&p->key, &p->value, hash);
     s_.words.number += 2;
     return &p->value;
@@ -648,9 +680,7 @@ Data* Data::AddNewKey(int64_t key) {
         table = Table::Create(kFirstCapacity);
         s_.words.pointer = table;
     } else if (table->hasNumberKey && key <= table->maxNumberKey &&
-               table->Find(hash, [key](const Data& k) {
-                   return k.s_.type == DATA_NUMBER && k.s_.words.number == key;
-               })) {
+               table->FindNumberKey(key, hash)) {
         // Only a key at or below the largest one can be present: lists arrive in order.
         return nullptr;
     }

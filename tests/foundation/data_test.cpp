@@ -313,6 +313,56 @@ TEST(DataTest, DecoderAppendsKeepOrderAndIndex) {
     EXPECT_EQ(d.GetKey(41)->ToNumber(), 41);
 }
 
+TEST(DataTest, DecoderAddsANewKeyAndRefusesARepeatedOne) {
+    Data d;
+    d.SetType(Talvik::DATA_TABLE);
+    Data* first = d.AddNewKey(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsNil());
+    *first = "one";
+    EXPECT_EQ(d.AddNewKey(1), nullptr);
+    Data* named = d.AddNewKey("a long key past sixteen bytes", 29);
+    ASSERT_NE(named, nullptr);
+    *named = 2;
+    EXPECT_EQ(d.AddNewKey("a long key past sixteen bytes", 29), nullptr);
+    EXPECT_EQ(d.AddNewKey(1), nullptr);
+    ASSERT_EQ(d.GetNum(), 2);
+    EXPECT_EQ(d[1].ToString(), "one");
+    EXPECT_EQ(d["a long key past sixteen bytes"].ToNumber(), 2);
+}
+
+// A list answers lookups by position; a key that breaks the run 1, 2, 3, ... makes it an
+// ordinary table, indexed from then on.
+TEST(DataTest, ListLookupsHoldBeforeAndAfterAnotherKeyArrives) {
+    Data d;
+    for (int i = 1; i <= 40; ++i)
+        d.Push(i * 10);
+    auto check = [&d](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(d[20].ToNumber(), 200);
+        EXPECT_EQ(d[40].ToNumber(), 400);
+        EXPECT_FALSE(d.HaveKey(0));
+        EXPECT_FALSE(d.HaveKey(-1));
+        EXPECT_FALSE(d.HaveKey(41));
+        EXPECT_FALSE(d.HaveKey("1"));
+    };
+    check("a list");
+    d["name"] = "x";
+    check("with a string key");
+    d[45] = 1;
+    check("with a gap");
+    EXPECT_EQ(d["name"].ToString(), "x");
+    EXPECT_EQ(d.GetNum(), 42);
+    EXPECT_EQ(d.GetKey(41)->ToNumber(), 45);
+
+    Data reversed;
+    reversed[2] = "b";
+    reversed[1] = "a";
+    EXPECT_EQ(reversed[2].ToString(), "b");
+    EXPECT_EQ(reversed[1].ToString(), "a");
+    EXPECT_EQ(reversed.GetNum(), 2);
+}
+
 // Texts up to 16 bytes are held inside the value and longer ones apart: every length
 // around that edge, as a value and as a key, through each way a text is made or replaced.
 TEST(DataTest, TextsOfEveryLengthAroundTheInlineEdgeKeepTheirBytes) {
