@@ -283,8 +283,11 @@ struct Data::Table {
         }
     }
 
-    // The value under a number key, or null.
+    // The value under a number key, or null. A key past the largest one is absent at once:
+    // lists are built and decoded in order.
     Data* FindNumberKey(int64_t key, uint32_t hash) const {
+        if (!hasNumberKey || key > maxNumberKey)
+            return nullptr;
         if (listed)
             return key >= 1 && key <= size ? const_cast<Data*>(entries[key - 1].value) : nullptr;
         return Find(hash, [key](const Data& k) {
@@ -535,13 +538,12 @@ bool Data::HaveKey(std::string_view key) const {
 Data& Data::IndexNumber(int64_t key) {
     MakeTable();
     const uint32_t hash = MixNumber(key);
-    // A key past the largest number key is absent: lists are built and decoded in order.
-    const Table* table = GetTable();
-    const bool beyond = table == nullptr || !table->hasNumberKey || key > table->maxNumberKey;
-    if (!beyond) {
-        if (Data* found = FindNumber(key, hash))
-            return *found;
-    }
+    if (Data* found = FindNumber(key, hash))
+        return *found;
+    return AppendNumber(key, hash);
+}
+
+Data& Data::AppendNumber(int64_t key, uint32_t hash) {
     Pair* p = EnsureTable().NewPair();
     p->key.s_.type = DATA_NUMBER;
     p->key.s_.words.number = key;
@@ -651,6 +653,7 @@ Data& Data::EmplaceUnchecked(Data&& key) {
 }
 
 Data* Data::AddNewKey(const char* key, size_t len) {
+    MakeTable();
     const uint32_t hash = HashString(key, len);
     auto* table = static_cast<Table*>(s_.words.pointer);
     if (table == nullptr) [[unlikely]] {
@@ -674,20 +677,11 @@ Data* Data::AddNewKey(const char* key, size_t len) {
 }
 
 Data* Data::AddNewKey(int64_t key) {
+    MakeTable();
     const uint32_t hash = MixNumber(key);
-    auto* table = static_cast<Table*>(s_.words.pointer);
-    if (table == nullptr) {
-        table = Table::Create(kFirstCapacity);
-        s_.words.pointer = table;
-    } else if (table->hasNumberKey && key <= table->maxNumberKey &&
-               table->FindNumberKey(key, hash)) {
-        // Only a key at or below the largest one can be present: lists arrive in order.
+    if (FindNumber(key, hash) != nullptr)
         return nullptr;
-    }
-    Pair* p = table->NewPair();
-    p->key.s_.type = DATA_NUMBER;
-    p->key.s_.words.number = key;
-    return &AppendOwned(p, hash);
+    return &AppendNumber(key, hash);
 }
 
 void Data::Reserve(size_t pairs) {

@@ -164,8 +164,8 @@ class Data {
     // its own after Reserve) and the new nil value is returned for the decoder to fill.
     Data& EmplaceUnchecked(Data&& key);
     // For decoders, which refuse a repeated key: appends the key and returns its new nil
-    // value, or null (and leaves the table as it was) when the key is already present.
-    // Requires: this value is a table.
+    // value, or null (and leaves the table as it was) when the key is already present. A
+    // value that is not a table becomes an empty table first.
     Data* AddNewKey(const char* key, size_t len);
     Data* AddNewKey(int64_t key);
     // Reserves room for n more pairs.
@@ -227,6 +227,8 @@ class Data {
     Data* FindString(const char* key, size_t len) const;
     Data* FindString(const char* key, size_t len, uint32_t hash) const;
     Data& IndexNumber(int64_t key);
+    // Appends a number key the table does not hold, with a nil value.
+    Data& AppendNumber(int64_t key, uint32_t hash);
     Data& IndexString(const char* key, size_t len);
     Data& AppendOwned(Pair* pair, uint32_t hash);
     void PushCopy(const Data& value);
