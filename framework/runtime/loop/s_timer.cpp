@@ -117,18 +117,26 @@ void STimer::SiftDown(uint32_t pos) {
         if (first >= heapSize_) {
             break;
         }
-        const HeapEntry* group = &HeapAt(first);
-        const HeapEntry* earliest = group;
-        for (uint32_t c = 1; c < kArity && first + c < heapSize_; ++c) {
-            earliest = Pick(earliest, group + c);
-        }
+        const HeapEntry* earliest = EarliestChild(first, heapSize_);
         if (!Before(*earliest, entry)) {
             break;
         }
         HeapAt(pos) = *earliest;
-        pos = first + static_cast<uint32_t>(earliest - group);
+        pos = first + static_cast<uint32_t>(earliest - &HeapAt(first));
     }
     HeapAt(pos) = entry;
+}
+
+const STimer::HeapEntry* STimer::EarliestChild(uint32_t first, uint32_t size) const {
+    const HeapEntry* group = &HeapAt(first);
+    if (first + kArity <= size) {
+        return Pick(Pick(group, group + 1), Pick(group + 2, group + 3));
+    }
+    const HeapEntry* best = group;
+    for (uint32_t c = 1; first + c < size; ++c) {
+        best = Pick(best, group + c);
+    }
+    return best;
 }
 
 void STimer::SetArmOrderForTest(uint64_t order) {
@@ -360,15 +368,7 @@ STimerNode STimer::GetTimer(const uint64_t& id) const {
 
 uint32_t STimer::NextHeadIndex() const {
     // The head's successor is the earliest of its children.
-    const HeapEntry* children = &HeapAt(1);
-    if (heapSize_ > kArity) {
-        return Pick(Pick(children, children + 1), Pick(children + 2, children + 3))->Index();
-    }
-    const HeapEntry* best = children;
-    for (uint32_t c = 1; c + 1 < heapSize_; ++c) {
-        best = Pick(best, children + c);
-    }
-    return best->Index();
+    return EarliestChild(1, heapSize_)->Index();
 }
 
 void STimer::SiftUp(uint32_t pos) {
@@ -400,18 +400,9 @@ void STimer::PopHead() {
         if (first >= size) {
             break;
         }
-        const HeapEntry* group = &HeapAt(first);
-        const HeapEntry* winner = group;
-        if (first + kArity <= size) {
-            // A whole group, as a small tournament: two independent pairs, then their winners.
-            winner = Pick(Pick(group, group + 1), Pick(group + 2, group + 3));
-        } else {
-            for (uint32_t c = 1; first + c < size; ++c) {
-                winner = Pick(winner, group + c);
-            }
-        }
+        const HeapEntry* winner = EarliestChild(first, size);
         HeapAt(pos) = *winner;
-        pos = first + static_cast<uint32_t>(winner - group);
+        pos = first + static_cast<uint32_t>(winner - &HeapAt(first));
     }
     HeapAt(pos) = moved;
     SiftUp(pos);

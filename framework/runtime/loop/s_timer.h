@@ -191,6 +191,10 @@ class STimer {
     // Drops every stale entry and makes a heap of the rest.
     void Compact();
     void SiftDown(uint32_t pos);
+    // The earliest of the children from position first on that lie below size: a whole
+    // group as a small tournament (two independent pairs, then their winners), a partial
+    // one in turn. Requires: first < size.
+    const HeapEntry* EarliestChild(uint32_t first, uint32_t size) const;
     // Gives the armed timers arming orders 0, 1, ... in their present order, once the
     // 32 bits of the order are used up.
     void RenumberOrders();
