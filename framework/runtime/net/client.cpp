@@ -87,6 +87,9 @@ _Client::~_Client() {
 SHandle* _Client::NewHandle() {
     auto* handle = new SHandle(&net_->Port());
     handle->owner_ = this;
+    handle->sendLimit_ = sendLimit_;
+    lastHandle_ = handle;
+    lastWritten_ = 0;
     ++live_;
     return handle;
 }
@@ -98,6 +101,10 @@ bool _Client::IsDone(const SHandle* handle) {
 void _Client::Forget(SHandle* handle) {
     if (handle_ == handle) {
         handle_ = nullptr;
+    }
+    if (lastHandle_ == handle) {
+        lastWritten_ = handle->writtenBytes_.load();
+        lastHandle_ = nullptr;
     }
     delete handle;
     --live_;
@@ -144,6 +151,11 @@ void _Client::CloseCurrent(bool abortive) {
 
 void _Client::Close() {
     CloseCurrent(true);
+}
+
+void _Client::CloseKeepingSent() {
+    CloseCurrent(false);
+    WaitReleased();
 }
 
 void _Client::FlushUntil(uint64_t deadline) {
@@ -359,6 +371,11 @@ uint64_t _Client::QueuedBytes() {
     }
     SLockHold handleHold(*handle_);
     return handle_->state_ == HS_CONNECTED ? handle_->queuedBytes_.load() : 0;
+}
+
+uint64_t _Client::WrittenBytes() {
+    SLockHold hold(lock_);
+    return lastHandle_ != nullptr ? lastHandle_->writtenBytes_.load() : lastWritten_;
 }
 
 int _Client::HandlesAlive() {

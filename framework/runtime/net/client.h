@@ -10,6 +10,7 @@
 // same lock, so a notification is either posted before Close removes the link's
 // messages or not at all.
 
+#include <cstdint>
 #include <string>
 
 #include "framework/runtime/net/net_helper.h"
@@ -47,11 +48,25 @@ class _Client : public SNet {
     bool IsConnect();
     // Bytes the up link has taken and not yet handed to the kernel; 0 when it is down.
     uint64_t QueuedBytes();
+    // Bytes of the latest link the kernel has taken, counted from its Connect; kept
+    // after the link is down until the next Connect. Final once HandlesAlive() is 0:
+    // a failed send still reports what it wrote before it failed.
+    uint64_t WrittenBytes();
+    // The most the links made from now on may hold queued before they are reset with
+    // a printed line; 0 is the network layer's bound, kNoSendQueueLimit none at all
+    // (a peer that stops reading is then the sender's to bound). Application's thread.
+    void SetSendQueueLimit(uint64_t bytes) { sendLimit_ = bytes; }
+    static constexpr uint64_t kNoSendQueueLimit = UINT64_MAX;
     // Ends the link from the application's side, at once and abortively (the peer sees
     // a reset, never a stream cut behind a half-sent frame): no close notification, and
     // the link's messages still queued are dropped. Returns at once; the workers free
     // the handle once its last operation has failed.
     void Close();
+    // Ends the link from the application's side without notification, keeping what the
+    // kernel took: that still reaches the peer ahead of the end of the stream, while the
+    // link's own queued output is dropped. Returns once the workers let go of the link,
+    // so WrittenBytes is final.
+    void CloseKeepingSent();
     // The completion side's close: the handle's socket closed and, for a link that was
     // up, OnClose once. Frees the handle when nothing is pending on it.
     void Disconnect(SHandle* handle);
@@ -117,6 +132,11 @@ class _Client : public SNet {
     int port_ = 0;                                      // guarded by lock_
     int connectTimeout_ = kConnectTimeoutMilliseconds;  // the application's thread only
     int failBindForTest_ = 0;                           // the application's thread only
+    uint64_t sendLimit_ = 0;                            // the application's thread only
+    // The handle of the latest Connect until it is deleted, then what it had written.
+    // Guarded by lock_; the pointer is compared only.
+    SHandle* lastHandle_ = nullptr;
+    uint64_t lastWritten_ = 0;
 };
 
 class Client : public _Client {

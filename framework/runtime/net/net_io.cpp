@@ -70,6 +70,7 @@ void PostStaged(SHandle* handle) {
             return;
         }
         if (doneAtOnce) {
+            handle->writtenBytes_ += record->length;
             ForgetRecord(handle, record);
         } else {
             ++handle->pending_;
@@ -108,7 +109,7 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         room = SOverlapped::kSendBytes - handle->staged_.back()->length;
     }
     const int added = n <= room ? 0 : SendPieces(n - room);
-    const uint64_t limit = net->SendQueueLimit();
+    const uint64_t limit = handle->sendLimit_ != 0 ? handle->sendLimit_ : net->SendQueueLimit();
     const uint64_t records = static_cast<uint64_t>(handle->sendRecords_.load()) + added;
     if (handle->queuedBytes_ + n > limit || records * kSendRecordCost > limit) {
         net->DelSendIO(charged);
@@ -146,6 +147,7 @@ SendResult PostSendPieces(SHandle* handle, const char* bytes, uint32_t n, NetHel
         }
         offset += piece;
         if (doneAtOnce) {
+            handle->writtenBytes_ += piece;
             continue;  // in the kernel already: no completion follows; the record goes on
         }
         // The kernel is full: this record waits for its completion, the rest of the
@@ -169,6 +171,8 @@ void SendCompleted(SHandle* handle, SOverlapped* record) {
     --handle->pending_;
     --handle->postedSends_;
     handle->queuedBytes_ -= record->length;
+    // A failed send may have put part of its bytes into the kernel before it failed.
+    handle->writtenBytes_ += record->error == 0 ? record->length : record->sent;
     CountRecords(handle, -1);
     if (record->error == 0 && handle->state_ == HS_CONNECTED && handle->IsAssociated()) {
         PostStaged(handle);

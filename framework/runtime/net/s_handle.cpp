@@ -66,6 +66,8 @@ void SHandle::Reset() {
     peer_ = 0;
     id_ = 0;
     queuedBytes_ = 0;
+    writtenBytes_ = 0;
+    sendLimit_ = 0;
     searched_ = 0;
     std::free(recvBuffer_);
     recvBuffer_ = nullptr;

@@ -114,6 +114,13 @@ class SHandle : public platform::IoHandle {
     // Bytes handed to the send path and not yet in the kernel: posted and staged.
     // Changed under the handle's lock; read without it by the flush at shut-down.
     std::atomic<uint64_t> queuedBytes_{0};
+    // Bytes of this connection the kernel has taken: whole sends, and the part of a
+    // failed one it took before the failure. Changed under the handle's lock; read
+    // without it.
+    std::atomic<uint64_t> writtenBytes_{0};
+    // The most this link may hold queued before it is disconnected; 0 is the network
+    // layer's bound. Set by the owner before the first send.
+    uint64_t sendLimit_ = 0;  // guarded by the handle's lock
     // How far the owner's receive notification has already searched the held bytes
     // (the HTTP server's chunked bodies), so a message arriving in pieces is read once.
     uint32_t searched_ = 0;  // guarded by the handle's lock
