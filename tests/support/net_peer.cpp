@@ -206,6 +206,10 @@ bool PeerSocket::WaitClosed(std::string* rest) {
     }
 }
 
+bool PeerSocket::Readable(int milliseconds) {
+    return WaitReadable(fd_.Get(), milliseconds);
+}
+
 void PeerSocket::SetReceiveBuffer(int bytes) {
     setsockopt(fd_.Get(), SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
 }

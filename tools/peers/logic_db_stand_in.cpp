@@ -52,7 +52,7 @@ const std::vector<std::pair<int, std::string>>& LogicDbStandIn::KnownTables() {
 }
 
 LogicDbStandIn::LogicDbStandIn() : SqlStandIn("LogicDB") {
-    Attach(std::make_unique<Talvik::Server>(Net(), Pool(), Queue()));
+    Attach(NewFramedServer());
 }
 
 LogicDbStandIn::~LogicDbStandIn() {

@@ -19,6 +19,23 @@ class SCallMsg : public Talvik::SMsg {
     std::function<void()> fn_;
 };
 
+// A framed server whose every receive first passes the stand-in's reading gate.
+class GatedServer : public Talvik::Server {
+  public:
+    GatedServer(Talvik::NetHelper* net, Talvik::SHandlePool* pool, Talvik::MsgSys* queue,
+                std::function<void()> gate)
+        : Server(net, pool, queue), gate_(std::move(gate)) {}
+    ~GatedServer() override { CloseAll(); }
+
+    void OnRecv(Talvik::SHandle* handle) override {
+        gate_();
+        Server::OnRecv(handle);
+    }
+
+  private:
+    std::function<void()> gate_;
+};
+
 }  // namespace
 
 StandIn::StandIn(std::string name) : name_(std::move(name)) {
@@ -29,6 +46,29 @@ StandIn::~StandIn() {
     Stop();
     server_.reset();
     net_.Stop();
+}
+
+std::unique_ptr<Talvik::Server> StandIn::NewFramedServer() {
+    return std::make_unique<GatedServer>(&net_, &pool_, &queue_,
+                                         [this] { WaitWhileReadingStopped(); });
+}
+
+void StandIn::StopReading() {
+    std::lock_guard<std::mutex> hold(readMutex_);
+    readingStopped_ = true;
+}
+
+void StandIn::ResumeReading() {
+    {
+        std::lock_guard<std::mutex> hold(readMutex_);
+        readingStopped_ = false;
+    }
+    readResumed_.notify_all();
+}
+
+void StandIn::WaitWhileReadingStopped() {
+    std::unique_lock<std::mutex> hold(readMutex_);
+    readResumed_.wait(hold, [this] { return !readingStopped_; });
 }
 
 void StandIn::Attach(std::unique_ptr<Talvik::_Server> server) {
@@ -55,6 +95,8 @@ bool StandIn::Start(int port) {
 }
 
 void StandIn::Stop() {
+    // A worker held in a receive would keep the links from closing.
+    ResumeReading();
     if (!started_)
         return;
     running_ = false;
@@ -72,6 +114,7 @@ void StandIn::Stop() {
 }
 
 void StandIn::Drop() {
+    ResumeReading();
     Call([this] {
         const std::set<unsigned int> links = links_;
         for (unsigned int link : links)

@@ -44,7 +44,14 @@ class StandIn {
     const std::string& Name() const { return name_; }
 
     // Closes every link at once; the listener stays, so the peer may connect again.
+    // Reading goes on first.
     void Drop();
+    // Stops taking bytes off the links, as a peer whose reader is stuck (a database busy
+    // with a backup or a lock): the kernel's buffers fill up and the sender's own output
+    // backs up. ResumeReading goes on where it stopped, nothing lost. Stop reads again
+    // first. Owner's thread.
+    void StopReading();
+    void ResumeReading();
     // Links up now, and links ever accepted.
     size_t Links();
     uint64_t LinksAccepted();
@@ -62,6 +69,9 @@ class StandIn {
   protected:
     // Attaches the listening server; the subclass's constructor calls it once.
     void Attach(std::unique_ptr<Talvik::_Server> server);
+    // A framed listening server on this stand-in's layer whose receives wait while
+    // reading is stopped.
+    std::unique_ptr<Talvik::Server> NewFramedServer();
     Talvik::NetHelper* Net() { return &net_; }
     Talvik::SHandlePool* Pool() { return &pool_; }
     Talvik::MsgSys* Queue() { return &queue_; }
@@ -87,6 +97,9 @@ class StandIn {
 
   private:
     void Loop();
+    // A worker inside a receive, before it reads: waits while reading is stopped. It
+    // holds the link's lock meanwhile, so nothing else of that link moves either.
+    void WaitWhileReadingStopped();
     void Dispatch(Talvik::SMsg* msg);
     void Drain();
 
@@ -103,6 +116,11 @@ class StandIn {
     int port_ = 0;
 
     std::set<unsigned int> links_;  // loop thread only
+
+    // Taken alone, never with mutex_ or under it.
+    std::mutex readMutex_;
+    std::condition_variable readResumed_;
+    bool readingStopped_ = false;  // guarded by readMutex_
 
     std::mutex mutex_;
     std::condition_variable changed_;
