@@ -60,13 +60,15 @@ struct Link {
 };
 
 // Statements per second until the stand-in has counted every one of them.
-template <class Send>
-double Measure(korvath_peers::LogicDbStandIn& peer, Send send) {
+// finish hands over whatever the sender still holds (ours keeps what passes its window).
+template <class Send, class Finish>
+double Measure(korvath_peers::LogicDbStandIn& peer, Send send, Finish finish) {
     const size_t before = peer.StatementCount();
     const double start = Seconds();
     for (int i = 0; i < kStatements; ++i) {
         send(i);
     }
+    finish();
     if (!peer.WaitStatements(before + kStatements, 120)) {
         std::printf("the stand-in did not count every statement\n");
         return 0;
@@ -90,6 +92,7 @@ int main() {
         return 1;
     }
     DBInterface db(&link.client, &link.client, nullptr, nullptr);
+    db.OnLinkUp();
 
     // The baseline's frames, made before its clock starts.
     std::vector<std::string> payloads;
@@ -108,14 +111,25 @@ int main() {
     double ours = 0;
     double baseline = 0;
     for (int round = 0; round < kRounds; ++round) {
-        const double o = Measure(peer, [&](int i) {
-            db.ExecKey(kKey, 0, kSave, 30, i, 100 + i, 10000 + i, 50, 120,
-                       static_cast<int64_t>(1420077600 + i), 100, 100, kPlayer);
-        });
-        const double b = Measure(peer, [&](int i) {
-            link.client.Send(DBInterface::QZ_DB_SQL_KEY, payloads[static_cast<size_t>(i)].data(),
-                             static_cast<unsigned int>(payloads[static_cast<size_t>(i)].size()));
-        });
+        const double o = Measure(
+            peer,
+            [&](int i) {
+                db.ExecKey(kKey, 0, kSave, 30, i, 100 + i, 10000 + i, 50, 120,
+                           static_cast<int64_t>(1420077600 + i), 100, 100, kPlayer);
+            },
+            [&] {
+                // The server's main loop drains the backlog every 10 ms; here it goes at once.
+                while (!db.Replay()) {
+                }
+            });
+        const double b = Measure(
+            peer,
+            [&](int i) {
+                link.client.Send(
+                    DBInterface::QZ_DB_SQL_KEY, payloads[static_cast<size_t>(i)].data(),
+                    static_cast<unsigned int>(payloads[static_cast<size_t>(i)].size()));
+            },
+            [] {});
         ours = o > ours ? o : ours;
         baseline = b > baseline ? b : baseline;
     }

@@ -126,7 +126,16 @@ bool NetListener::RunStart() {
     // An entry without its opponent is printed and left out; its battle is refused
     // when asked for, and the rest of the game runs.
     LoadVirtualPlayers();
-    // 7. The peers, each required.
+    // 7. The peers, each required. The logic database link is never reset for what it
+    // holds: a peer that stops reading is a slow database, and the statements wait in
+    // the backlog, which bounds them, while the link holds only its window.
+    logicDb_.GetClient()->SetSendQueueLimit(Talvik::Client::kNoSendQueueLimit);
+    DBInterface* db = Db();
+    db->Backlog().SetLimit(static_cast<uint64_t>(NumberSetting("dbserver_backlog_bytes")));
+    db->SetOverflowHook([this] { Alert("逻辑服务器待发送SQL超过上限,暂停处理客户端消息"); });
+    // A load request, or its answer, may have been lost with a dropped link; once the
+    // statements made before it have gone, every load still waiting is asked again.
+    db->SetReplayedHook([] { Talvik::SSingleton<LoadManager>::Instance()->ResendAll(); });
     if (!ConnectPeer(logicDb_, "server_dbserver_port", "dbserver_ip", "正在连接LogicDBServer",
                      "连接LogicDBServer失败", "连接LogicDBServer成功") ||
         !ConnectPeer(log_, "server_logserver_port", "logserver_ip", "正在连接LogServer",
@@ -135,16 +144,11 @@ bool NetListener::RunStart() {
                      "正在连接AccountServer", "连接AccountServer失败", "连接AccountServer成功")) {
         return false;
     }
-    DBInterface* db = Db();
-    db->Backlog().SetLimit(static_cast<uint64_t>(NumberSetting("dbserver_backlog_bytes")));
-    db->SetOverflowHook([this] { Alert("逻辑服务器待发送SQL超过上限,暂停处理客户端消息"); });
-    // A load request, or its answer, may have been lost with a dropped link; once the
-    // statements made before it have gone, every load still waiting is asked again.
-    db->SetReplayedHook([] { Talvik::SSingleton<LoadManager>::Instance()->ResendAll(); });
     // 8 to 10.
     if (!ReadDatabase()) {
         return false;
     }
+    databaseRead_ = true;
     // 11.
     Talvik::SSingleton<PublicTimer>::Instance();
     // 12.
@@ -179,6 +183,9 @@ bool NetListener::ConnectPeer(PeerLink& link, const char* portKey, const char* h
     if (!link.ConnectAtStart(host, port)) {
         out->Print("%s", failed);
         return false;
+    }
+    if (&link == &logicDb_) {
+        Db()->OnLinkUp();
     }
     out->Print("%s", connected);
     return true;
@@ -314,7 +321,7 @@ void NetListener::OnClientConnect(Talvik::Client* client) {
     if (PeerLink* link = LinkOf(client)) {
         link->OnUp();
         if (link == &logicDb_) {
-            Db()->StartReplay();
+            Db()->OnLinkUp();
         }
         return;
     }
@@ -339,6 +346,7 @@ void NetListener::OnClientFaild(Talvik::Client* client) {
 
 void NetListener::OnClientClose(Talvik::Client* client) {
     if (client == logicDb_.GetClient()) {
+        Db()->OnLinkDown();
         Alert("逻辑服务器与LogicDBServer断开连接");
         logicDb_.OnDown();
         return;
@@ -377,16 +385,17 @@ void NetListener::OnThreadFunError(int /*funId*/, int callerId, Talvik::Data /*u
 void NetListener::Stop() {
     Talvik::PrintSys* out = Talvik::Printer();
     out->Print("正在调用GuanFu函数");
-    // Every player in memory, online or not, then the server-wide managers.
+    // Every player in memory, online or not, then the server-wide managers. A manager
+    // whose rows were never read would save its empty state over them.
     for (const auto& [id, player] : Talvik::SSingleton<PlayerManager>::Instance()->GetPlayers()) {
         player->GuanFu();
     }
-    Talvik::SSingleton<MLogicManager>::Instance()->GuanFu();
+    if (databaseRead_) {
+        Talvik::SSingleton<MLogicManager>::Instance()->GuanFu();
+    }
     out->Print("完毕");
     PauseMilliseconds(1000);
-    if (logicDb_.IsKept()) {
-        DrainLogicDb();
-    }
+    DrainLogicDb();
     EndLinks();
 }
 
@@ -405,12 +414,19 @@ void NetListener::DrainLogicDb() {
     const int64_t deadline = SteadyMilliseconds() + kStopWaitMilliseconds;
     int64_t nextTry = SteadyMilliseconds();
     int64_t wait = PeerLink::kFirstDelayMilliseconds;
-    for (;;) {
+    // The main loop has ended its turn here, so the link's events are read off the link
+    // itself. A link never reached at start-up is not waited for.
+    while (logicDb_.IsKept()) {
         const bool up = link->IsConnect();
+        if (!up) {
+            db->OnLinkDown();
+        } else if (!db->LinkUp()) {
+            db->OnLinkUp();
+        }
         if (up) {
             db->Replay();
         }
-        if (db->Backlog().Empty() && link->QueuedBytes() == 0) {
+        if (up && db->Backlog().Empty() && db->InFlight() == 0) {
             break;
         }
         const int64_t now = SteadyMilliseconds();
@@ -424,15 +440,12 @@ void NetListener::DrainLogicDb() {
         }
         PauseMilliseconds(1);
     }
-    Talvik::PrintSys* out = Talvik::Printer();
-    const uint64_t inFlight = link->QueuedBytes();
-    if (inFlight != 0) {
-        out->Print("LogicDBServer连接仍有%llu字节未发出",
-                   static_cast<unsigned long long>(inFlight));
-    }
+    // What the kernel took still goes; the link's own output and the backlog stay here.
+    db->EndLink();
     if (db->Backlog().Empty()) {
         return;
     }
+    Talvik::PrintSys* out = Talvik::Printer();
     const Talvik::SYSTEMTIME now = Talvik::Clock::LocalNow();
     char path[128];
     std::snprintf(path, sizeof path, "%s_%04d.%02d.%02d_%02d.%02d.%02d.sql", kUnsentFilePrefix,

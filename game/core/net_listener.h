@@ -93,8 +93,8 @@ class NetListener : public Talvik::Listener {
     Player* CommandPlayer(const std::vector<std::string>& words);
     // Peer link of a client, or null.
     PeerLink* LinkOf(Talvik::Client* client);
-    // "quit": the statements still held and the link's output, until sent or the time
-    // is up; what is left goes to a file.
+    // "quit": the statements still held and the link's output, until the kernel has
+    // them or the time is up; what is left goes to a file, in order.
     void DrainLogicDb();
     // After the saves: no link reconnects any more.
     void EndLinks();
@@ -105,6 +105,8 @@ class NetListener : public Talvik::Listener {
     PeerLink log_;
     PeerLink account_;
     bool started_ = false;
+    // The start-up's reads of the game database all went through.
+    bool databaseRead_ = false;
     HttpHandler httpHandler_;
     // A client message was dropped since the backlog passed its bound (printed once).
     bool droppedWhileBlocked_ = false;

@@ -63,7 +63,10 @@ void addnotice::Run(Talvik::Data& request) {
     if (!NumberSetting("def_notice_single", &limit)) {
         return;
     }
-    Talvik::SSingleton<NoticeManager>::Instance()->Insert(quhao, title, text);
+    if (!Talvik::SSingleton<NoticeManager>::Instance()->Insert(quhao, title, text)) {
+        Error("1", -1);
+        return;
+    }
     Success(nullptr);
 }
 

@@ -85,13 +85,19 @@ void sendmail::Run(Talvik::Data& request) {
         return;
     }
     Mail* mail = player->GetLogic<Mail>();
+    bool sent = false;
     if (datatype == 1) {
-        mail->AddTextMail(1, title, text, ispop);
+        sent = mail->AddTextMail(1, title, text, ispop);
     } else {
         const Talvik::Data reward = request.HaveKey("reward") ? request["reward"] : Talvik::Data();
         RewardList rewards = Reward::ParseData(reward);
-        mail->AddRewardMail(1, title, text, rewards, ispop);
+        sent = mail->AddRewardMail(1, title, text, rewards, ispop);
         Reward::FreeAll(rewards);
+    }
+    if (!sent) {
+        // Its row would not fit one statement: nothing was given.
+        Error("邮件过长", -1);
+        return;
     }
     Success(nullptr);
 }

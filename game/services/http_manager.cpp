@@ -10,6 +10,7 @@
 #include "framework/foundation/tools.h"
 #include "framework/runtime/net/http_server.h"
 #include "game/core/gm/gm.h"
+#include "game/core/peers/db_interface.h"
 #include "game/services/gm_commands.h"
 #include "game/services/gm_request.h"
 #include "game/services/gm_settings.h"
@@ -145,6 +146,17 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
             SendError(connection, "GM账号密码错误");
             return;
         }
+    }
+
+    // Past the bound of statements waiting for the logic database server no change is
+    // taken that could not be kept, as for the clients; reads still run.
+    const std::string protocol = gm_request::Text(parsed, "protocol");
+    if (Talvik::SSingleton<DBInterface>::Instance()->Blocked() && protocol != "checkgm" &&
+        protocol != "getplayerdata") {
+        out->Print("HttpManager::OnHttpRecv LogicDBServer待发送语句超过上限,拒绝%s",
+                   protocol.c_str());
+        SendError(connection, "LogicDBServer待发送语句超过上限,请稍后再试");
+        return;
     }
 
     operation->connection = connection;

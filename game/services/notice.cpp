@@ -28,12 +28,15 @@ Talvik::Data Notice::ToData() const {
     return d;
 }
 
-void Notice::Insert() const {
-    Talvik::SSingleton<DBInterface>::Instance()->Exec(
-        "insert into NoticeManager(id,quhao,title,text) values(%d,%d,%s,%s)", id_, quhao_,
-        Talvik::QuoteSql(title_).c_str(), Talvik::QuoteSql(text_).c_str());
+bool Notice::Insert() const {
+    if (!Talvik::SSingleton<DBInterface>::Instance()->Exec(
+            "insert into NoticeManager(id,quhao,title,text) values(%d,%d,%s,%s)", id_, quhao_,
+            Talvik::QuoteSql(title_).c_str(), Talvik::QuoteSql(text_).c_str())) {
+        return false;
+    }
     // The client asks for the list again when told.
     PushToZone(quhao_, emLogic_NoticeManager, NoticeManager::QZ_C_NOTICE_ADDED, nullptr);
+    return true;
 }
 
 void Notice::Delete() const {

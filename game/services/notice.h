@@ -20,8 +20,9 @@ class Notice {
     void DBRead(Talvik::SRecordset& row);
     // {"id", "title", "text"}: what clients see; the zone stays here.
     Talvik::Data ToData() const;
-    // Stores the notice, then tells the online players it concerns (kind 2, no data).
-    void Insert() const;
+    // Stores the notice, then tells the online players it concerns (kind 2, no data);
+    // false, nobody told, when its row cannot be sent (past one frame).
+    bool Insert() const;
     // Removes the stored notice; nobody is told.
     void Delete() const;
 

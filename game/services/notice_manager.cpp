@@ -67,8 +67,13 @@ bool NoticeManager::Insert(int quhao, const std::string& title, const std::strin
     }
     // Ids of deleted notices above the largest one left are given out again.
     const int id = notices_.empty() ? 1 : notices_.rbegin()->first + 1;
-    const Notice& notice = *(notices_[id] = std::make_unique<Notice>(id, quhao, title, text));
-    notice.Insert();
+    auto notice = std::make_unique<Notice>(id, quhao, title, text);
+    if (!notice->Insert()) {
+        // Its row cannot be sent (past one frame): nothing kept, pushed or answered.
+        Talvik::Printer()->PrintLog("NoticeManager::Insert 错误3");
+        return false;
+    }
+    notices_[id] = std::move(notice);
     if (quhao != 0) {
         Trim(quhao);
     }

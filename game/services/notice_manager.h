@@ -43,7 +43,8 @@ class NoticeManager : public ManagerLogic {
     // Stores the notice under the largest id + 1 (1 for the first), tells the players it
     // concerns, then deletes the oldest notices of its zone past the limit (under a limit
     // of 0 the new one as well). false, with a logged line, for a title or text that is
-    // empty or not GBK; the GM operations check their input before.
+    // empty or not GBK (the GM operations check their input before), and for a notice
+    // whose row cannot be sent (past one frame): nothing is kept or told then.
     bool Insert(int quhao, const std::string& title, const std::string& text);
     // An unknown id does nothing.
     void Delete(int id);

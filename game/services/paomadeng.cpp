@@ -48,8 +48,8 @@ bool Paomadeng::DBRead(Talvik::SRecordset& row) {
     return true;
 }
 
-void Paomadeng::Insert() const {
-    Talvik::SSingleton<DBInterface>::Instance()->Exec(
+bool Paomadeng::Insert() const {
+    return Talvik::SSingleton<DBInterface>::Instance()->Exec(
         "insert into PaomadengManager(id,quhao,text,starttime,endtime,minute) "
         "values(%d,%d,%s,%s,%s,%d)",
         id_, quhao_, Talvik::QuoteSql(text_).c_str(),

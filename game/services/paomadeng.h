@@ -32,8 +32,9 @@ class Paomadeng {
     // false, with a printed line, when a time does not read as a date; a value that does
     // not read otherwise throws "DB Error".
     bool DBRead(Talvik::SRecordset& row);
-    // Stores the announcement through the logic database server.
-    void Insert() const;
+    // Stores the announcement through the logic database server; false when its row
+    // cannot be sent (past one frame).
+    bool Insert() const;
     // Removes the stored announcement.
     void Delete() const;
     // The current time is at or after the start.

@@ -74,8 +74,13 @@ PaomadengManager::InsertResult PaomadengManager::Insert(int quhao, const std::st
     if (!paomadeng->Arm()) {
         return kInsertDone;  // its end has passed: nothing to store or tell
     }
+    if (!paomadeng->Insert()) {
+        // Its row cannot be sent (past one frame): nothing kept or pushed; its timer
+        // goes with it.
+        Talvik::Printer()->PrintLog("PaomadengManager::Insert 错误3");
+        return kInsertTooLong;
+    }
     const Paomadeng& held = *(paomadengs_[id] = std::move(paomadeng));
-    held.Insert();
     if (held.IsStarted()) {
         held.PushStart();
     }

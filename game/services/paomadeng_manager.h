@@ -38,6 +38,8 @@ class PaomadengManager : public ManagerLogic {
         kInsertBadText = 1,
         // A time is not date text ("PaomadengManager::Insert 错误2" logged).
         kInsertBadTime = 2,
+        // Its row would not fit one statement ("PaomadengManager::Insert 错误3" logged).
+        kInsertTooLong = 3,
     };
     // Keyed by id, ascending; the map owns the announcements.
     using Map = std::map<int, std::unique_ptr<Paomadeng>>;

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,14 +61,18 @@ class DBInterfaceTest : public ::testing::Test {
   protected:
     DBInterfaceTest() { net_.Init(2); }
 
-    // Links the logic database and the log client to fresh peers.
-    void ConnectBoth() {
+    // Links the logic database and the log client to fresh peers; the logic database
+    // link is announced up unless asked not to.
+    void ConnectBoth(bool announce = true) {
         ASSERT_TRUE(logicDb_.Connect("127.0.0.1", logicListener_.Port(), true));
         logicPeer_ = logicListener_.Accept();
         ASSERT_TRUE(logicPeer_.Valid());
         ASSERT_TRUE(log_.Connect("127.0.0.1", logListener_.Port(), true));
         logPeer_ = logListener_.Accept();
         ASSERT_TRUE(logPeer_.Valid());
+        if (announce) {
+            db_.OnLinkUp();
+        }
     }
 
     Talvik::MainThread loop_;
@@ -165,10 +174,10 @@ TEST_F(DBInterfaceTest, StatementsWhileTheLinkIsDownAreReplayedInOrder) {
     db_.ExecKey("4_1_0", 0, "update Player set level=3 where playerid=1");
     ASSERT_EQ(db_.Backlog().Count(), 4u);
 
-    ConnectBoth();
+    ConnectBoth(false);
     db_.Exec("update Player set gold=2 where playerid=1");
     EXPECT_EQ(db_.Backlog().Count(), 5u) << "nothing overtakes what waits";
-    EXPECT_TRUE(db_.Replay());
+    db_.OnLinkUp();
     EXPECT_TRUE(db_.Backlog().Empty());
     db_.Exec("update Player set gold=3 where playerid=1");
 
@@ -194,11 +203,11 @@ TEST_F(DBInterfaceTest, StatementsWhileTheLinkIsDownAreReplayedInOrder) {
 TEST_F(DBInterfaceTest, ReplayWaitsWhileTheLinkHoldsItsWindow) {
     db_.Exec("update Player set gold=1 where playerid=1");
     db_.Exec("update Player set gold=2 where playerid=1");
+    db_.SetWindowForTest(0);  // whatever the link holds, the window is full
     ConnectBoth();
-    db_.SetReplayWindowForTest(0);  // whatever the link holds, the window is full
     EXPECT_FALSE(db_.Replay());
     EXPECT_EQ(db_.Backlog().Count(), 2u) << "a full window sends nothing";
-    db_.SetReplayWindowForTest(DBInterface::kReplayWindowBytes);
+    db_.SetWindowForTest(DBInterface::kWindowBytes);
     EXPECT_TRUE(db_.Replay());
     EXPECT_EQ(ReadFrame(logicPeer_).data["sql"].ToString(),
               "update Player set gold=1 where playerid=1");
@@ -234,10 +243,12 @@ TEST_F(DBInterfaceTest, ARequestLeavesOnlyWhenNothingWaitsBeforeIt) {
     EXPECT_FALSE(db_.SendRequest(DBInterface::QZ_DB_LOAD_PLAYER, request)) << "link down";
     EXPECT_TRUE(db_.Backlog().Empty());
     db_.Exec("update Player set gold=1 where playerid=42005");
+    db_.SetWindowForTest(0);
     ConnectBoth();
     EXPECT_FALSE(db_.SendRequest(DBInterface::QZ_DB_LOAD_PLAYER, request))
         << "a statement waits before it";
     EXPECT_EQ(db_.Backlog().Count(), 1u);
+    db_.SetWindowForTest(DBInterface::kWindowBytes);
     EXPECT_TRUE(db_.Replay());
     EXPECT_TRUE(db_.SendRequest(DBInterface::QZ_DB_LOAD_PLAYER, request));
     EXPECT_EQ(ReadFrame(logicPeer_).data["sql"].ToString(),
@@ -245,6 +256,138 @@ TEST_F(DBInterfaceTest, ARequestLeavesOnlyWhenNothingWaitsBeforeIt) {
     Frame frame = ReadFrame(logicPeer_);
     EXPECT_EQ(frame.id, DBInterface::QZ_DB_LOAD_PLAYER);
     EXPECT_EQ(frame.data["playerid"].ToNumber(), 42005);
+}
+
+// The statement of number n: about size bytes, its number first, so the peer can tell
+// which it got.
+std::string Numbered(int n, size_t size) {
+    return "insert into NoticeManager(id,text) values(" + std::to_string(n) + ",'" +
+           std::string(size, 'x') + "')";
+}
+
+// The numbers of the whole statements in the bytes a peer read, in order; a frame cut off
+// by the end of the stream is left out, as the peer would drop it.
+std::vector<int> NumbersIn(const std::string& stream) {
+    std::vector<int> numbers;
+    size_t at = 0;
+    while (stream.size() - at >= 8) {
+        uint32_t length = 0;
+        std::memcpy(&length, stream.data() + at, 4);
+        if (stream.size() - at < length) {
+            break;
+        }
+        Data frame;
+        EXPECT_TRUE(Talvik::SSerialize::FromBinary(frame, stream.data() + at + 8, length - 8));
+        const std::string sql = frame["sql"].ToString();
+        numbers.push_back(std::atoi(sql.c_str() + sql.find("values(") + 7));
+        at += length;
+    }
+    return numbers;
+}
+
+std::vector<int> OneTo(int count) {
+    std::vector<int> numbers(static_cast<size_t>(count));
+    std::iota(numbers.begin(), numbers.end(), 1);
+    return numbers;
+}
+
+// A peer that stops reading: the link holds no more than its window (and one frame), the
+// rest waits in the backlog, and once the peer reads again every statement arrives once,
+// in order, on the same link.
+TEST_F(DBInterfaceTest, APeerThatStopsReadingLeavesTheRestInTheBacklog) {
+    logicListener_.SetReceiveBuffer(4096);
+    ConnectBoth();
+    const uint64_t window = 64 * 1024;
+    db_.SetWindowForTest(window);
+    const int count = 300;
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_TRUE(db_.Exec("%s", Numbered(n, 40000).c_str()));
+        ASSERT_LE(logicDb_.QueuedBytes(), window + 40100) << n;
+    }
+    EXPECT_FALSE(db_.Backlog().Empty()) << "the kernel's buffers took the rest";
+    EXPECT_TRUE(logicDb_.IsConnect()) << "never reset for what it holds";
+
+    std::string stream;
+    while (!db_.Backlog().Empty() || db_.InFlight() != 0) {
+        db_.Replay();
+        stream += logicPeer_.ReadExact(4096);
+    }
+    EXPECT_TRUE(logicDb_.IsConnect());
+    stream += logicPeer_.ReadExact(logicDb_.WrittenBytes() - stream.size());
+    EXPECT_EQ(NumbersIn(stream), OneTo(count));
+}
+
+// "quit" while the peer reads nothing: the link ends keeping what the kernel took, and
+// every frame it had not taken whole goes back to the backlog, so what the peer reads
+// afterwards and what the file holds are every statement, in order, none twice.
+TEST_F(DBInterfaceTest, EndingTheLinkKeepsWhatTheKernelTookAndHoldsTheRest) {
+    korvath_test::WorkFolder folder;
+    logicListener_.SetReceiveBuffer(4096);
+    ConnectBoth();
+    db_.SetWindowForTest(64 * 1024);
+    const int count = 200;
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_TRUE(db_.Exec("%s", Numbered(n, 30000).c_str()));
+    }
+    ASSERT_NE(db_.InFlight(), 0u);
+    db_.EndLink();
+    EXPECT_FALSE(db_.LinkUp());
+    EXPECT_EQ(db_.InFlight(), 0u);
+    const size_t held = db_.Backlog().Count();
+    ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), static_cast<int>(held));
+
+    std::string stream;
+    ASSERT_TRUE(logicPeer_.WaitClosed(&stream));
+    EXPECT_EQ(logicPeer_.LastReadError(), 0) << "a plain end of stream, not a reset";
+    std::vector<int> numbers = NumbersIn(stream);
+    const std::string file = folder.Read("unsent.sql");
+    for (size_t at = file.find("values("); at != std::string::npos;
+         at = file.find("values(", at + 1)) {
+        numbers.push_back(std::atoi(file.c_str() + at + 7));
+    }
+    EXPECT_EQ(numbers, OneTo(count));
+}
+
+// A dropped link: the frames the kernel never took whole go first on the next link, and
+// nothing arrives twice or out of order.
+TEST_F(DBInterfaceTest, FramesADroppedLinkNeverTookGoFirstOnTheNext) {
+    logicListener_.SetReceiveBuffer(4096);
+    ConnectBoth();
+    db_.SetWindowForTest(64 * 1024);
+    const int count = 200;
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_TRUE(db_.Exec("%s", Numbered(n, 30000).c_str()));
+    }
+    const std::string first = logicPeer_.ReadExact(100000);
+    logicPeer_.Close();  // gone with unread bytes: the server's side is reset
+    for (int waited = 0; waited < 10000 && logicDb_.IsConnect(); ++waited) {
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    ASSERT_FALSE(logicDb_.IsConnect());
+    db_.OnLinkDown();
+    EXPECT_EQ(db_.InFlight(), 0u);
+
+    ASSERT_TRUE(logicDb_.Connect("127.0.0.1", logicListener_.Port(), true));
+    PeerSocket second = logicListener_.Accept();
+    db_.OnLinkUp();
+    std::string stream;
+    while (!db_.Backlog().Empty() || db_.InFlight() != 0) {
+        db_.Replay();
+        stream += second.ReadExact(65536);
+    }
+    stream += second.ReadExact(logicDb_.WrittenBytes() - stream.size());
+    std::vector<int> numbers = NumbersIn(first);
+    const std::vector<int> after = NumbersIn(stream);
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.back(), count);
+    for (size_t i = 1; i < after.size(); ++i) {
+        EXPECT_EQ(after[i], after[i - 1] + 1) << "nothing lost on the new link";
+    }
+    numbers.insert(numbers.end(), after.begin(), after.end());
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()) &&
+                std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
+        << "in order, none twice";
 }
 
 TEST_F(DBInterfaceTest, WhatIsLeftIsWrittenInOrderToTheFile) {
@@ -258,6 +401,45 @@ TEST_F(DBInterfaceTest, WhatIsLeftIsWrittenInOrderToTheFile) {
               "update Player set gold=1 where playerid=1\nGO\n"
               "-- delkey 5_1_2\nGO\n"
               "update HeroTable set level=2\nwhere id=3\nGO\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The batches of a script as an operator's tool cuts it: at every line that is "GO" alone.
+std::vector<std::string> Batches(const std::string& script) {
+    std::vector<std::string> batches;
+    std::string batch;
+    size_t at = 0;
+    while (at < script.size()) {
+        size_t end = script.find('\n', at);
+        if (end == std::string::npos) {
+            end = script.size();
+        }
+        const std::string line = script.substr(at, end - at);
+        if (line == "GO") {
+            batches.push_back(batch);
+            batch.clear();
+        } else {
+            batch += batch.empty() ? line : "\n" + line;
+        }
+        at = end + 1;
+    }
+    return batches;
+}
+
+TEST_F(DBInterfaceTest, ALineBreakInATextNeverMakesABatchOfItsOwn) {
+    korvath_test::WorkFolder folder;
+    db_.Exec("insert into Mail(text) values(%s)", Talvik::QuoteSql("a\nGO\nb\r\nGO\r\n").c_str());
+    db_.Exec("update Player set name=%s where playerid=1", Talvik::QuoteSql("it's\n").c_str());
+    ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), 2);
+    const std::vector<std::string> batches = Batches(folder.Read("unsent.sql"));
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0],
+              "insert into Mail(text) values('a'+CHAR(10)+'GO'+CHAR(10)+'b'+CHAR(13)+''+CHAR(10)+"
+              "'GO'+CHAR(13)+''+CHAR(10)+'')");
+    EXPECT_EQ(batches[1], "update Player set name='it''s'+CHAR(10)+'' where playerid=1");
 }
 
 }  // namespace

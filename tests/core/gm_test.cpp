@@ -281,6 +281,9 @@ TEST(TextCheckTest, ChecksTestLengthThenCharacters) {
         {"name not GBK", CheckName, "ab\xFF\x20", 3},
         {"name with \"", CheckName, "ab\"c", 3},
         {"name with '", CheckName, "O'Neil", 0},
+        {"name with a line break", CheckName, "ab\nGO", 3},
+        {"name with a tab", CheckName, "ab\tc", 3},
+        {"account with a line break", CheckAccount, "abc\n", 3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -417,6 +417,7 @@ TEST(LoadManagerLinkTest, OutstandingLoadsAreAskedAgainAfterTheReplay) {
 
     const int64_t id = FreshId();
     ASSERT_TRUE(link.Connect("127.0.0.1", port, true));
+    db.OnLinkUp();
     db.Exec("insert into Player(playerid,quhao,gold) values(%lld,5,1)", static_cast<long long>(id));
     ASSERT_TRUE(peer.WaitStatements(1));
 
@@ -439,7 +440,7 @@ TEST(LoadManagerLinkTest, OutstandingLoadsAreAskedAgainAfterTheReplay) {
 
     peer.HoldReplies(false);
     ASSERT_TRUE(link.Connect("127.0.0.1", port, true));
-    db.StartReplay();
+    db.OnLinkUp();
     ASSERT_TRUE(listener.RunUntil([&] { return log.size() == 2; }));
 
     EXPECT_EQ(peer.Requests().size(), 2u);

@@ -86,6 +86,13 @@ void ServerFixture::ExecOnGameDb(const std::string& sql) {
 }
 
 void ServerFixture::StartServer(const std::string& extra) {
+    const size_t registrations = gate_.Count(0);
+    LaunchServer(extra);
+    ASSERT_TRUE(server_->WaitForLine(Shown("服务器启动完毕"), 120)) << server_->Output();
+    ASSERT_TRUE(gate_.WaitFrames(0, registrations + 1)) << server_->Output();
+}
+
+void ServerFixture::LaunchServer(const std::string& extra) {
     std::ostringstream lua;
     lua << "server_dbserver_port = " << logicDbPort_ << "\n"
         << "server_logserver_port = " << logPort_ << "\n"
@@ -95,10 +102,7 @@ void ServerFixture::StartServer(const std::string& extra) {
         << "houtai_port = " << FreePort() << "\n"
         << extra;
     folder_.Write("Lua_Private/zz_test.lua", lua.str());
-    const size_t registrations = gate_.Count(0);
     server_ = std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path());
-    ASSERT_TRUE(server_->WaitForLine(Shown("服务器启动完毕"), 120)) << server_->Output();
-    ASSERT_TRUE(gate_.WaitFrames(0, registrations + 1)) << server_->Output();
 }
 
 void ServerFixture::StopServer() {

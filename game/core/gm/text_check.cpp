@@ -59,6 +59,13 @@ int CheckName(const char* text) {
     if (!Talvik::Tools::IsGBK(text) || std::strchr(text, '"') != nullptr) {
         return 3;
     }
+    // Control bytes (a line break among them) are never trail bytes either: a name
+    // shows on one line and never breaks a script of saved statements into pieces.
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (static_cast<unsigned char>(*c) < 0x20) {
+            return 3;
+        }
+    }
     return 0;
 }
 

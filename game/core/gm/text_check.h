@@ -10,7 +10,7 @@ int CheckAccount(const char* text);
 // "def_pswminlength", "def_pswmaxlength"; letters and digits only.
 int CheckPsw(const char* text);
 // "def_nameminlength", "def_namemaxlength"; valid GBK text without '"', which has no
-// form in the stored Lua-style text that carries names.
+// form in the stored Lua-style text that carries names, and without control bytes.
 int CheckName(const char* text);
 // The operator's text of a CheckPsw result.
 std::string GetPswCheckText(int code);

@@ -1,7 +1,9 @@
 #include "game/core/peers/db_interface.h"
 
+#include <time.h>
 #include <cstdio>
 #include <cstring>
+
 #include <fstream>
 #include <utility>
 
@@ -87,43 +89,78 @@ int DBInterface::Encode(const Talvik::Data& message, const char* sql) {
     return n;
 }
 
-void DBInterface::SendLogic(unsigned int id, const Talvik::Data& message, const char* sql) {
+void DBInterface::Hold(unsigned int id, std::string payload) {
+    if (backlog_.Push(id, std::move(payload))) {
+        Overflowed();
+    }
+}
+
+void DBInterface::Overflowed() {
+    Talvik::Printer()->Print("警报:LogicDBServer待发送语句超过%llu字节,暂停处理客户端消息",
+                             static_cast<unsigned long long>(backlog_.Limit()));
+    if (onOverflow_) {
+        onOverflow_();
+    }
+}
+
+void DBInterface::Forget() {
+    // The link writes in order, so what the kernel took is a prefix of what it was
+    // handed. Read off the link itself, which still knows after a drop the game has not
+    // been told of yet.
+    const uint64_t written = logicDb_->WrittenBytes();
+    while (!inFlight_.empty() && inFlight_.front().end <= written) {
+        inFlight_.pop_front();
+    }
+}
+
+bool DBInterface::Hand(unsigned int id, const char* payload, unsigned int n) {
+    if (!logicDb_->Send(id, payload, n)) {
+        OnLinkDown();
+        return false;
+    }
+    handed_ += uint64_t{n} + Talvik::kFrameHeaderSize;
+    inFlight_.push_back(
+        InFlightFrame{StatementBacklog::Entry{id, std::string(payload, n)}, handed_});
+    return true;
+}
+
+bool DBInterface::SendLogic(unsigned int id, const Talvik::Data& message, const char* sql) {
     const int n = Encode(message, sql);
     if (n < 0) {
-        return;
+        return false;
     }
-    if (backlog_.Empty() && logicDb_->Send(id, frame_.get(), static_cast<unsigned int>(n))) {
-        return;
-    }
-    if (backlog_.Push(id, std::string(frame_.get(), static_cast<size_t>(n)))) {
-        Talvik::Printer()->Print("警报:LogicDBServer待发送语句超过%llu字节,暂停处理客户端消息",
-                                 static_cast<unsigned long long>(backlog_.Limit()));
-        if (onOverflow_) {
-            onOverflow_();
+    if (linkUp_ && backlog_.Empty()) {
+        Forget();
+        if (logicDb_->QueuedBytes() < window_ &&
+            Hand(id, frame_.get(), static_cast<unsigned int>(n))) {
+            return true;
         }
     }
+    Hold(id, std::string(frame_.get(), static_cast<size_t>(n)));
+    ArmDrain();
+    return true;
 }
 
-void DBInterface::Exec(const char* format, ...) {
+bool DBInterface::Exec(const char* format, ...) {
     va_list args;
     va_start(args, format);
     const int n = Format(format, args);
     va_end(args);
     if (n < 0) {
-        return;
+        return false;
     }
-    SendLogic(QZ_DB_SQL, SqlMessage(buffer_.get()), buffer_.get());
+    return SendLogic(QZ_DB_SQL, SqlMessage(buffer_.get()), buffer_.get());
 }
 
-void DBInterface::ExecKey(const char* key, int minute, const char* format, ...) {
+bool DBInterface::ExecKey(const char* key, int minute, const char* format, ...) {
     va_list args;
     va_start(args, format);
     const int n = Format(format, args);
     va_end(args);
     if (n < 0) {
-        return;
+        return false;
     }
-    SendLogic(QZ_DB_SQL_KEY, KeyMessage(key, minute, buffer_.get()), buffer_.get());
+    return SendLogic(QZ_DB_SQL_KEY, KeyMessage(key, minute, buffer_.get()), buffer_.get());
 }
 
 void DBInterface::DelKey(const char* key) {
@@ -168,25 +205,90 @@ void DBInterface::Exec2(const char* format, ...) {
 }
 
 bool DBInterface::SendRequest(unsigned int id, const Talvik::Data& message) {
-    if (!backlog_.Empty()) {
+    if (!linkUp_ || !backlog_.Empty()) {
+        requestsOwed_ = true;
         return false;
     }
     const int n = Encode(message, nullptr);
     if (n < 0) {
         return false;
     }
-    return logicDb_->Send(id, frame_.get(), static_cast<unsigned int>(n));
+    if (!logicDb_->Send(id, frame_.get(), static_cast<unsigned int>(n))) {
+        requestsOwed_ = true;
+        OnLinkDown();
+        return false;
+    }
+    // Counted in the stream, never kept: a request is asked again, not replayed.
+    handed_ += static_cast<uint64_t>(n) + Talvik::kFrameHeaderSize;
+    return true;
+}
+
+void DBInterface::OnLinkUp() {
+    if (!linkUp_) {
+        linkUp_ = true;
+        handed_ = 0;
+    }
+    StartReplay();
+}
+
+void DBInterface::OnLinkDown() {
+    if (!linkUp_) {
+        return;
+    }
+    linkUp_ = false;
+    // The failures of the link's last sends report what the kernel took before them;
+    // they are on their way through the workers already.
+    for (int waited = 0; waited < kSettleMilliseconds && logicDb_->HandlesAlive() > 0; ++waited) {
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    const uint64_t written = logicDb_->WrittenBytes();
+    // Taken whole by the kernel: gone to the peer, or lost with the link where nobody
+    // can tell; never sent twice. The rest, partly written or not at all, was never
+    // read as a frame and goes again first.
+    std::deque<StatementBacklog::Entry> again;
+    for (InFlightFrame& frame : inFlight_) {
+        if (frame.end > written) {
+            again.push_back(std::move(frame.entry));
+        }
+    }
+    inFlight_.clear();
+    handed_ = 0;
+    if (!again.empty() && backlog_.PutBack(std::move(again))) {
+        Overflowed();
+    }
+    // A request on the old link, or its answer, may be lost with it.
+    requestsOwed_ = true;
+}
+
+void DBInterface::EndLink() {
+    if (!linkUp_) {
+        return;
+    }
+    logicDb_->CloseKeepingSent();
+    OnLinkDown();
+}
+
+size_t DBInterface::InFlight() {
+    if (linkUp_) {
+        Forget();
+    }
+    return inFlight_.size();
 }
 
 bool DBInterface::Replay() {
+    if (!linkUp_) {
+        return backlog_.Empty();
+    }
     while (!backlog_.Empty()) {
-        if (logicDb_->QueuedBytes() >= replayWindow_) {
+        Forget();
+        if (logicDb_->QueuedBytes() >= window_) {
             return false;
         }
         const StatementBacklog::Entry& entry = backlog_.Front();
-        if (!logicDb_->Send(entry.id, entry.payload.data(),
-                            static_cast<unsigned int>(entry.payload.size()))) {
-            // The link went down again: the entry stays first, for the next replay.
+        if (!Hand(entry.id, entry.payload.data(),
+                  static_cast<unsigned int>(entry.payload.size()))) {
+            // The link went down: the entry stays first, behind what the link gave back.
             return false;
         }
         if (backlog_.Pop()) {
@@ -196,23 +298,26 @@ bool DBInterface::Replay() {
     return true;
 }
 
+void DBInterface::ArmDrain() {
+    if (linkUp_ && replayTimer_ == 0 && timers_ != nullptr) {
+        replayTimer_ =
+            timers_->AddTimer(kReplayStepMilliseconds, this, &DBInterface::OnReplayTimer);
+    }
+}
+
 void DBInterface::StartReplay() {
     if (replayTimer_ != 0) {
         return;  // a round is already due
     }
-    const bool wasWaiting = !backlog_.Empty();
-    if (Replay()) {
-        if (wasWaiting) {
-            Talvik::Printer()->Print("LogicDBServer待发送语句已全部发出");
-        }
+    if (!Replay()) {
+        ArmDrain();
+        return;
+    }
+    if (requestsOwed_ && linkUp_) {
+        requestsOwed_ = false;
         if (onReplayed_) {
             onReplayed_();
         }
-        return;
-    }
-    if (logicDb_->IsConnect() && timers_ != nullptr) {
-        replayTimer_ =
-            timers_->AddTimer(kReplayStepMilliseconds, this, &DBInterface::OnReplayTimer);
     }
 }
 
@@ -229,15 +334,13 @@ int DBInterface::WriteBacklog(const std::string& path) {
     int written = 0;
     std::deque<StatementBacklog::Entry> all = backlog_.TakeAll();
     for (const StatementBacklog::Entry& entry : all) {
-        out << BacklogEntryText(entry) << "\nGO\n";
+        out << BatchSafeSql(BacklogEntryText(entry)) << "\nGO\n";
         ++written;
     }
     out.flush();
     if (!out) {
         // Held again, so a second try (or the count printed) still has them all.
-        for (StatementBacklog::Entry& entry : all) {
-            backlog_.Push(entry.id, std::move(entry.payload));
-        }
+        backlog_.PutBack(std::move(all));
         return -1;
     }
     return written;

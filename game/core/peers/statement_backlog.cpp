@@ -34,6 +34,20 @@ std::deque<StatementBacklog::Entry> StatementBacklog::TakeAll() {
     return all;
 }
 
+bool StatementBacklog::PutBack(std::deque<Entry> front) {
+    for (const Entry& entry : front) {
+        bytes_ += entry.payload.size() + kEntryOverhead;
+    }
+    for (Entry& entry : entries_) {
+        front.push_back(std::move(entry));
+    }
+    entries_.swap(front);
+    bool filled = false;
+    bool drained = false;
+    Judge(&filled, &drained);
+    return filled;
+}
+
 void StatementBacklog::SetLimit(uint64_t limitBytes) {
     limit_ = limitBytes;
     bool filled = false;
@@ -66,4 +80,22 @@ std::string BacklogEntryText(const StatementBacklog::Entry& entry) {
         return "-- rename check of player " + std::to_string(message["playerid"].ToNumber());
     }
     return message["sql"].ToString();
+}
+
+std::string BatchSafeSql(const std::string& sql) {
+    std::string out;
+    out.reserve(sql.size());
+    bool quoted = false;
+    for (const char c : sql) {
+        // ' is never a GBK trail byte, and a doubled '' inside a text closes and opens
+        // the quote at once, which leaves the state as it was.
+        if (c == '\'') {
+            quoted = !quoted;
+        } else if (quoted && (c == '\r' || c == '\n')) {
+            out += c == '\r' ? "'+CHAR(13)+'" : "'+CHAR(10)+'";
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The statements for the logic database server that could not leave while its link was
-// down, kept in the order they were made until the link takes them again. Bounded in
+// The statements for the logic database server that its link has not taken yet (down,
+// or holding its window), kept in the order they were made until the link takes them. Bounded in
 // bytes with hysteresis: past the bound the server stops taking changes (Full) and
 // starts again only once the backlog is under half the bound; nothing is ever dropped.
 // Main thread only; no lock.
@@ -40,6 +40,9 @@ class StatementBacklog {
     bool Pop();
     // Everything still held, oldest first; the backlog is empty afterwards.
     std::deque<Entry> TakeAll();
+    // Puts entries that were taken out (and not delivered) back in front of the others,
+    // in their order. True when this took the backlog past the bound.
+    bool PutBack(std::deque<Entry> front);
 
     // Past the bound, until under half of it again.
     bool Full() const { return full_; }
@@ -62,3 +65,9 @@ class StatementBacklog {
 // rename check (message 9). Empty when the payload
 // does not decode.
 std::string BacklogEntryText(const StatementBacklog::Entry& entry);
+
+// The statement as one batch of a script whose batches end with "GO" lines: every line
+// break inside a quoted text is written as CHAR(13) or CHAR(10) joined to the text with
+// '+' ('a' + line break + 'b' becomes 'a'+CHAR(10)+'b'), so a text can never put a line
+// of its own into the script. Line breaks outside quotes are the server's own and stay.
+std::string BatchSafeSql(const std::string& sql);

@@ -124,33 +124,33 @@ Talvik::Data Mail::GetData() {
     return d;
 }
 
-void Mail::AddTextMail(int type, const std::string& title, const std::string& text, bool ispop) {
-    AddMail(type, title, text, kTextMail, nullptr, ispop);
+bool Mail::AddTextMail(int type, const std::string& title, const std::string& text, bool ispop) {
+    return AddMail(type, title, text, kTextMail, nullptr, ispop);
 }
 
-void Mail::AddRewardMail(int type, const std::string& title, const std::string& text,
+bool Mail::AddRewardMail(int type, const std::string& title, const std::string& text,
                          const RewardList& rewards, bool ispop) {
     const Talvik::Data data = Reward::ToDataList(rewards);
-    AddMail(type, title, text, kRewardMail, &data, ispop);
+    return AddMail(type, title, text, kRewardMail, &data, ispop);
 }
 
-void Mail::AddMail(int type, const std::string& title, const std::string& text, int datatype,
+bool Mail::AddMail(int type, const std::string& title, const std::string& text, int datatype,
                    const Talvik::Data* data, bool ispop) {
     if (type != 1) {
         Talvik::Printer()->Print("Mail::AddMail type错误");
-        return;
+        return false;
     }
     if (!IsGoodText(title, Setting("def_mail_title_length"))) {
         Talvik::Printer()->Print("Mail::AddMail 标题错误");
-        return;
+        return false;
     }
     if (!IsGoodText(text, Setting("def_mail_text_length"))) {
         Talvik::Printer()->Print("Mail::AddMail 文本错误");
-        return;
+        return false;
     }
     if (datatype != kTextMail && datatype != kRewardMail) {
         Talvik::Printer()->Print("Mail::AddMail datatype错误");
-        return;
+        return false;
     }
     auto mail = std::make_unique<st_Mail>();
     mail->id = mail_.empty() ? 1 : mail_.rbegin()->first + 1;
@@ -168,21 +168,27 @@ void Mail::AddMail(int type, const std::string& title, const std::string& text, 
     day.wSecond = 59;
     day.wMilliseconds = 0;
     mail->time = Talvik::Date::SYSTEMTIME_Time(day);
-    const st_Mail& added = *mail;
-    mail_[added.id] = std::move(mail);
-
-    Db()->Exec(
+    // Stored first: a mail whose row cannot be sent (past one frame, printed) is never
+    // given, so the box never holds what a restart would lose.
+    const bool stored = Db()->Exec(
         "insert into Mail(playerid,id,title,text,data,type,datatype,ispop,isoperate,time) "
         "values(%" PRId64 ",%d,%s,%s,%s,%d,%d,%d,%d,%s)",
-        GetPlayerID(), added.id, Talvik::QuoteSql(added.title).c_str(),
-        Talvik::QuoteSql(added.text).c_str(),
-        Talvik::QuoteSql(Talvik::SSerialize::ToString(added.data)).c_str(), added.type,
-        added.datatype, added.ispop ? 1 : 0, added.isoperate ? 1 : 0,
-        Talvik::QuoteSql(Talvik::Date::Time_String(added.time)).c_str());
+        GetPlayerID(), mail->id, Talvik::QuoteSql(mail->title).c_str(),
+        Talvik::QuoteSql(mail->text).c_str(),
+        Talvik::QuoteSql(Talvik::SSerialize::ToString(mail->data)).c_str(), mail->type,
+        mail->datatype, mail->ispop ? 1 : 0, mail->isoperate ? 1 : 0,
+        Talvik::QuoteSql(Talvik::Date::Time_String(mail->time)).c_str());
+    if (!stored) {
+        Talvik::Printer()->Print("Mail::AddMail 邮件无法保存");
+        return false;
+    }
+    const st_Mail& added = *mail;
+    mail_[added.id] = std::move(mail);
     Talvik::Data push;
     push["ispop"] = added.ispop ? 1 : 0;
     SendToClient(kNewMail, push);
     Trim();
+    return true;
 }
 
 void Mail::Delete(int id) {

@@ -62,14 +62,16 @@ class Mail : public TableLogic {
     // not taken, else 0}.
     Talvik::Data GetData() override;
 
-    void AddTextMail(int type, const std::string& title, const std::string& text, bool ispop);
+    // Each adder: true when the mail was stored and given.
+    bool AddTextMail(int type, const std::string& title, const std::string& text, bool ispop);
     // The rewards stay the caller's; the mail keeps their Data form.
-    void AddRewardMail(int type, const std::string& title, const std::string& text,
+    bool AddRewardMail(int type, const std::string& title, const std::string& text,
                        const RewardList& rewards, bool ispop);
     // Checks type (1), title, text (not empty, within their setting's length, GBK text
     // without '"') and datatype (1 or 2), printing the first refusal; then stores the
-    // mail, pushes kind 4 and trims. data, when given, is copied.
-    void AddMail(int type, const std::string& title, const std::string& text, int datatype,
+    // mail, pushes kind 4 and trims. A mail whose row cannot be sent (past one frame) is
+    // refused before anything changed. data, when given, is copied.
+    bool AddMail(int type, const std::string& title, const std::string& text, int datatype,
                  const Talvik::Data* data, bool ispop);
     // Removes the mail and its row; nothing for an id the box lacks.
     void Delete(int id);

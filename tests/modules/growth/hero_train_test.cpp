@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "modules/player/reload_database.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
+#include "support/work_folder.h"
 
 namespace {
 
@@ -531,9 +533,17 @@ TEST_F(HeroTrainTest, QuitGivesBackThePillsOfEveryWaitingTrainingInOneStatement)
     const std::string before = Text(HeroOf(*player, 1)->ToData());
     PlayerLog log;
     korvath_test::OutputCapture capture;
+    // No logic database was ever reached: "quit" writes the statement to the unsent file
+    // of the working folder.
+    korvath_test::WorkFolder folder(true);
     NetListener listener;
     listener.Stop();
-    EXPECT_EQ(log.Take(), Strings{MaterialSaved("{[3102]=10}")});
+    EXPECT_TRUE(log.Take().empty());
+    std::string unsent;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        unsent += folder.Read(entry.path().filename().string());
+    }
+    EXPECT_EQ(unsent, "update Player set material='{[3102]=10}' where playerid=42301\nGO\n");
     EXPECT_EQ(Pills(*player), 10);
     EXPECT_TRUE(Train(*player)->GetPending().empty());
     EXPECT_EQ(Text(HeroOf(*player, 1)->ToData()), before) << "nothing applied";
