@@ -282,6 +282,10 @@ void NetListener::OnClientMsg(unsigned int key, int fid, int protocol, Talvik::D
 }
 
 void NetListener::OnClientLeave(unsigned int key) {
+    // The gate may give the id to a new connection: a login still waiting for an answer
+    // goes with the client that asked, as with its gate.
+    Talvik::SSingleton<LoadManager>::Instance()->ForgetClient(key);
+    Talvik::SSingleton<Login>::Instance()->ForgetClient(key);
     Talvik::SSingleton<PlayerManager>::Instance()->OnClientLeave(key);
 }
 

@@ -344,6 +344,48 @@ TEST_F(LoadManagerTest, ForgettingAGateDropsOnlyTheWaitersOfItsClients) {
                              "c " + shown + " nil"}));
 }
 
+TEST_F(LoadManagerTest, ForgettingAClientDropsOnlyItsWaitersAndItsIdMayWaitAgain) {
+    const int64_t shared = FreshId();
+    const int64_t lonely = FreshId();
+    auto Key = [](unsigned client) {
+        Data d;
+        d["socketid"] = (1u << 24) | client;
+        return d;
+    };
+    const Data leaving = Key(5);
+    const Data staying = Key(6);
+    Caller a("a", &log_);
+    Caller b("b", &log_);
+    Caller c("c", &log_);
+    Caller d("d", &log_);
+    Caller e("e", &log_);
+    // The leaving client asked twice for one player and once for another.
+    Loads()->Load(shared, &a, &Caller::OnLoaded, &leaving);
+    Loads()->Load(shared, &b, &Caller::OnLoaded, &staying);
+    Loads()->Load(shared, &c, &Caller::OnLoaded, &leaving);
+    Loads()->Load(shared, &d, &Caller::OnLoaded);
+    Loads()->Load(lonely, &e, &Caller::OnLoaded, &leaving);
+
+    Loads()->ForgetClient((1u << 24) | 5);
+    EXPECT_EQ(Loads()->GetWaiting().count(lonely), 0u) << "no waiter left, no entry";
+    ASSERT_EQ(Loads()->GetWaiting().count(shared), 1u);
+    EXPECT_EQ(Loads()->GetWaiting().at(shared).size(), 2u);
+    Answer(Found(shared));
+    const std::string shown = std::to_string(shared);
+    EXPECT_EQ(log_, (Strings{"b " + shown + " {socketid=" + std::to_string((1u << 24) | 6) + "}",
+                             "d " + shown + " nil"}));
+
+    // The gate gives the id to a new connection: its own load waits and is answered, and
+    // the answered client leaving changes nothing.
+    log_.clear();
+    Caller f("f", &log_);
+    Loads()->Load(lonely, &f, &Caller::OnLoaded, &leaving);
+    EXPECT_EQ(sent_, (Strings{Request(shared), Request(lonely), Request(lonely)}));
+    Loads()->ForgetClient((1u << 24) | 6);
+    Answer(NotFound(lonely));
+    EXPECT_EQ(log_, (Strings{"f none {socketid=" + std::to_string((1u << 24) | 5) + "}"}));
+}
+
 // The logic database server's link, run by a main loop of the test's: answers go to the
 // game's handler, a reconnect replays what waits and then asks again for every load.
 class LinkListener : public Talvik::Listener {

@@ -276,4 +276,56 @@ TEST_F(LoginFlowTest, AnswersOutlivingTheirGateLinkBindNobody) {
     EXPECT_TRUE(StatementsHolding("values(71005,").empty());
 }
 
+// A client that leaves takes its unanswered login with it: the gate may give its id to a
+// new connection, which a late answer, of the account server or of the logic database,
+// must not log into the old client's account. The new connection's own login still works.
+TEST_F(LoginFlowTest, AnswersOutlivingTheirClientBindNobodyOnItsReusedId) {
+    struct Row {
+        const char* name;
+        bool accountLate;  // else the load answer comes late
+        unsigned client;
+        const char* oldKey;
+        const char* newKey;
+        int64_t oldPlayer;
+        int64_t newPlayer;
+    };
+    const Row rows[] = {
+        {"the account answer", true, 80, "80", "81", 80005, 81005},
+        {"the load answer", false, 82, "82", "83", 82005, 83005},
+    };
+    StartServer();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.accountLate) {
+            account_.HoldAnswers(true);
+        } else {
+            logicDb_.HoldReplies(true);
+        }
+        Data request;
+        request["key"] = row.oldKey;
+        request["yuanshiquhao"] = 5;
+        ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 0, request));
+        ASSERT_TRUE(row.accountLate ? account_.WaitHeld(1) : logicDb_.WaitHeld(1));
+        ASSERT_TRUE(gate_.SendClientLeave(row.client));
+        // The new connection with the old id: its reply shows the server took the leave.
+        ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 2, Data()));
+        ASSERT_TRUE(Eventually([&] { return !RepliesTo(row.client, 2, 3).empty(); }))
+            << server_->Output();
+        if (row.accountLate) {
+            account_.HoldAnswers(false);
+            account_.ReleaseAnswers();
+        } else {
+            logicDb_.HoldReplies(false);
+            logicDb_.ReleaseReplies();
+        }
+        // Its own login's answers come behind the late one on the same links.
+        Data reply;
+        EXPECT_TRUE(LogIn(row.client, row.newKey, 5, &reply)) << server_->Output();
+        EXPECT_EQ(reply["info"]["playerid"].ToNumber(), row.newPlayer);
+        EXPECT_EQ(reply["isfirstlogin"].ToInt(), 1);
+        EXPECT_EQ(RepliesTo(row.client, 2, 1).size(), 1u);
+        EXPECT_TRUE(StatementsHolding("values(" + std::to_string(row.oldPlayer) + ",").empty());
+    }
+}
+
 }  // namespace

@@ -54,6 +54,9 @@ class LoadManager {
     // whose top byte is the gate index): the gate's link closed or the gate was removed,
     // so a late answer must not reach a client of the link that takes its place.
     void ForgetGate(int gateIndex);
+    // Drops every waiting callback whose data names that client ("socketid"): it left its
+    // gate, which may give its id to a new connection that a late answer must not reach.
+    void ForgetClient(unsigned int socketid);
 
     // Players with a load outstanding, and their waiting callbacks.
     const std::map<int64_t, Waiters>& GetWaiting() const { return waiting_; }
@@ -61,13 +64,21 @@ class LoadManager {
     // Requests go to sender instead (tests); an empty one puts the default back.
     void SetSenderForTest(Sender sender);
     // Forgets every waiting callback without running it (tests).
-    void ResetForTest() { waiting_.clear(); }
+    void ResetForTest() {
+        waiting_.clear();
+        clients_.clear();
+    }
 
   private:
     // Queues the callback; the first one for an id sends the request.
     void Wait(int64_t playerid, std::unique_ptr<SLoadBind> bind);
     void Send(int64_t playerid);
+    // Takes one entry of a callback for that player out of the client index.
+    void Unindex(const SLoadBind& bind, int64_t playerid);
 
     std::map<int64_t, Waiters> waiting_;
+    // One entry (client key, player id) per waiting callback whose data names a client,
+    // so that a client's leave finds its callbacks without a walk over every load.
+    std::multimap<unsigned int, int64_t> clients_;
     Sender sender_;
 };

@@ -36,6 +36,8 @@ std::string MakeLogicKey(int logic, int64_t playerid, int n) {
 
 void PlayerLogic::DBRead(Talvik::Data& /*d*/) {}
 
+void PlayerLogic::AfterDBRead() {}
+
 void PlayerLogic::FailLoad(const char* table, int64_t row, const char* column) {
     Talvik::Printer()->Print("玩家数据无法读取,playerid=%" PRId64 ",table=%s,row=%" PRId64
                              ",column=%s",

@@ -54,6 +54,10 @@ class PlayerLogic : public Logic {
     // Reads the module's state from the loaded player data: the Player row for a plain
     // module, the list of its own rows for a table logic.
     virtual void DBRead(Talvik::Data& d);
+    // Every module of the player has read its part back: the load has succeeded. What a
+    // load changes in the stored state (the mailbox's trim) is done here, so that a load
+    // that fails in any module leaves the stored rows as they are.
+    virtual void AfterDBRead();
     // The key of one pending keyed write: "<emLogic>_<playerid>_<n>". n is 0 for the
     // module's columns of the Player row, the row id for a table logic's row.
     virtual std::string MakeKey(int n) const;

@@ -86,6 +86,10 @@ void Login::ForgetGate(int gateIndex) {
     }
 }
 
+void Login::ForgetClient(unsigned socketid) {
+    awaitingAccount_.erase(socketid);
+}
+
 void Login::C_QZ_GET_NOTICE_QZ(unsigned socketid, Talvik::Data& /*d*/) {
     // The notices for every zone (zone 0), never those of one zone.
     Talvik::Data list;

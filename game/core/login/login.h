@@ -5,7 +5,8 @@
 // account; the player is loaded (or created on its first login), bound to the connection
 // and answered with its whole information. Each step first checks that the connection is
 // still on its gate; the only thing kept between steps is which client keys wait for the
-// account server, so that an answer outliving its gate link binds nobody. Main thread only.
+// account server, so that an answer outliving its client or its gate link binds nobody.
+// Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,9 @@ class Login : public SocketLogic {
     // A gate's link closed or the gate was removed: answers still due for its clients
     // are ignored, since a new link may give their keys to other clients.
     void ForgetGate(int gateIndex);
+    // The client left its gate: an answer still due for it is ignored, since the gate
+    // may give its id to a new connection.
+    void ForgetClient(unsigned socketid);
 
     // The player id of an account in the zone it was created in: the account's digits
     // followed by the zone's, at least three of them (account 1 in zone 5 is 1005).

@@ -12,6 +12,8 @@ Player::~Player() = default;
 
 void Player::DBRead(Talvik::Data& data) {
     modules_->DBRead(data);
+    if (!loadFailed_)
+        modules_->AfterDBRead();
 }
 
 bool Player::OnMessage(int fid, int protocol, Talvik::Data& d) {

@@ -18,7 +18,8 @@ class Player {
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Every module reads its part of the loaded player data.
+    // Every module reads its part of the loaded player data; then, only when every part
+    // read back, each module's AfterDBRead runs.
     void DBRead(Talvik::Data& data);
     // Some stored value did not read back during DBRead (printed by the module): the
     // player must not be kept.

@@ -50,6 +50,11 @@ void PLogicManager::DBRead(Talvik::Data& data) {
     }
 }
 
+void PLogicManager::AfterDBRead() {
+    for (auto& [number, logic] : logics_)
+        logic->AfterDBRead();
+}
+
 void PLogicManager::DBReadEmpty() {
     for (auto& [number, logic] : logics_) {
         if (TableLogic* table = LogicCast<TableLogic>(logic))

@@ -29,6 +29,8 @@ class PLogicManager {
     // The loaded player data: each table logic its rows (data[number]) or DBReadEmpty
     // when there are none; every other module data["player"], added as nil when absent.
     void DBRead(Talvik::Data& data);
+    // AfterDBRead on every module: the whole player read back.
+    void AfterDBRead();
     // DBReadEmpty on every table logic: a newly created player.
     void DBReadEmpty();
     // Each module's data that is not nil, under its number.

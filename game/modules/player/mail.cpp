@@ -57,7 +57,6 @@ class RewardListHolder {
 
 void Mail::DBRead(Talvik::Data& rows) {
     mail_.clear();
-    bool allRead = true;
     for (int i = 0; i < rows.GetNum(); ++i) {
         const Talvik::Data& row = *rows.GetValue(i);
         if (!row.IsTable())
@@ -74,21 +73,19 @@ void Mail::DBRead(Talvik::Data& rows) {
         const std::string data = player_row::Text(row, "data");
         if (!data.empty() && !Talvik::SSerialize::FromString(mail->data, data.c_str())) {
             FailLoad("Mail", mail->id, "data");
-            allRead = false;
             continue;
         }
         if (!Talvik::Date::TryString_Time(player_row::Text(row, "time").c_str(), &mail->time)) {
             FailLoad("Mail", mail->id, "time");
-            allRead = false;
             continue;
         }
         const int id = mail->id;
         mail_[id] = std::move(mail);
     }
-    // A player whose load failed is never kept: trimming it would delete (and reward)
-    // rows of a mailbox that stays as stored.
-    if (allRead && !GetPlayer()->LoadFailed())
-        Trim();
+}
+
+void Mail::AfterDBRead() {
+    Trim();
 }
 
 void Mail::OnMessage(int protocol, Talvik::Data& d) {

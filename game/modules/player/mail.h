@@ -54,9 +54,12 @@ class Mail : public TableLogic {
 
     int GetLogicId() const override { return emLogic_Mail; }
     std::string GetName() const override { return "Mail"; }
-    // The player's rows, then Trim. A row whose "data" or "time" does not read back fails
-    // the player's load; nothing is trimmed then, so nothing stored is written over.
+    // The player's rows. A row whose "data" or "time" does not read back fails the
+    // player's load.
     void DBRead(Talvik::Data& rows) override;
+    // Trim, once the whole player has read back: a load that fails in any module deletes
+    // no mail and gives no reward.
+    void AfterDBRead() override;
     void OnMessage(int protocol, Talvik::Data& d) override;
     // {"notoperate": mails neither taken nor pop-up, "ispop": 1 when a pop-up mail is
     // not taken, else 0}.

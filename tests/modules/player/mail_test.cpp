@@ -64,8 +64,8 @@ class MailTest : public korvath_test::ModuleTest {
             row["time"] = time;
         return row;
     }
-    // Player 42301 loaded with these Mail rows (none: no entry for the table).
-    static void Load(Player& player, const std::vector<Data>& rows) {
+    // Player 42301's loaded data with these Mail rows (none: no entry for the table).
+    static Data Loaded(const std::vector<Data>& rows) {
         Data data;
         data["player"]["playerid"] = 42301;
         data["player"]["quhao"] = 301;
@@ -73,6 +73,10 @@ class MailTest : public korvath_test::ModuleTest {
         data["player"]["gold"] = 7;
         for (const Data& row : rows)
             data[static_cast<int>(emLogic_Mail)].Push(row);
+        return data;
+    }
+    static void Load(Player& player, const std::vector<Data>& rows) {
+        Data data = Loaded(rows);
         player.DBRead(data);
     }
     // A player on a connection, so its pushes reach the log, with an empty box.
@@ -575,6 +579,49 @@ TEST_F(MailTest, AStoredDataOrTimeThatDoesNotReadBackFailsTheLoad) {
         EXPECT_TRUE(player.LoadFailed());
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
         EXPECT_TRUE(log.Take().empty());
+    }
+}
+
+TEST_F(MailTest, ALoadThatFailsInAnyModuleLeavesTheBoxAsStored) {
+    const std::string gold = "{[1]={[\"name\"]=\"Gold\",[\"value\"]=100}}";
+    const std::string goldSaved = PlayerLog::Key(
+        "4_42301_0",
+        "update Player set level=1,exp=0,gold=107,silver=0,bindgold=0,at=0,attime=0,power=0,"
+        "dex=0 where playerid=42301");
+    struct Case {
+        const char* name;
+        const char* column;  // of the Player row, stored as "{"; none for a good load
+        Strings log;
+        std::vector<int> left;
+    };
+    const Case cases[] = {
+        {"a good load trims", nullptr, {goldSaved, Delete(1), Delete(2)}, {3, 4}},
+        {"materials, read before the mails", "material", {}, {1, 2, 3, 4}},
+        {"adventure boxes, read after the mails", "box", {}, {1, 2, 3, 4}},
+        {"adventure stages, read after the mails", "stage", {}, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One mail over the maximum, its reward untaken, and one more expired.
+        SetClock(At(9, 8, 0, 0));
+        Data data = Loaded(
+            {Row(1, 2, gold.c_str(), "2015-01-01 23:59:59"), Row(2, 1, "", "2015-01-01 23:59:59"),
+             Row(3, 1, "", "2015-01-09 23:59:59"), Row(4, 1, "", "2015-01-09 23:59:59")});
+        if (c.column != nullptr)
+            data["player"][c.column] = "{";
+        Player player(42301);
+        PlayerLog log;
+        korvath_test::OutputCapture capture;
+        player.DBRead(data);
+        EXPECT_EQ(player.LoadFailed(), c.column != nullptr);
+        EXPECT_EQ(capture.ConsoleLines(),
+                  c.column == nullptr
+                      ? Strings{}
+                      : Strings{std::string("玩家数据无法读取,playerid=42301,table=Player,"
+                                            "row=42301,column=") +
+                                c.column});
+        EXPECT_EQ(log.Take(), c.log);
+        EXPECT_EQ(Ids(player), c.left);
     }
 }
 
