@@ -95,6 +95,12 @@ void Hero_Fragment::C_QZ_USE_HF(Talvik::Data& d) {
         print->Print("Hero_Fragment::C_QZ_USE_HF 错误2");
         return;
     }
+    // A player whose hero ids are used up gets no hero: the fragments stay.
+    HeroTable* heros = GetLogic<HeroTable>();
+    if (!heros->CanAdd(row->hero_tempid)) {
+        print->Print("Hero_Fragment::C_QZ_USE_HF 错误4");
+        return;
+    }
     const int rank = hero->rank;
     Talvik::Data reply;
     if (int64_t{count} + GetUniversalNum(rank) < row->num) {
@@ -108,7 +114,7 @@ void Hero_Fragment::C_QZ_USE_HF(Talvik::Data& d) {
     } else {
         materials->AddMaterial(t, -row->num);
     }
-    GetLogic<HeroTable>()->Add(row->hero_tempid);
+    heros->Add(row->hero_tempid);
     reply["code"] = 0;
     reply["hero_tempid"] = row->hero_tempid;
     SendToClient(kUseFragmentReply, reply);
