@@ -88,10 +88,11 @@ void Hero_Fragment::C_QZ_USE_HF(Talvik::Data& d) {
         print->Print("Hero_Fragment::C_QZ_USE_HF 错误3");
         return;
     }
-    // A fragment whose hero template is gone makes no hero: refused before anything is
-    // taken, as a fragment without a row is.
+    // A fragment whose hero template is gone makes no hero, and a count below 1 would make
+    // heroes from fragments it never takes: refused before anything is taken, as a
+    // fragment without a row is.
     const st_Hero_E* hero = Talvik::SSingleton<Hero_E>::Instance()->Get(row->hero_tempid);
-    if (hero == nullptr) {
+    if (hero == nullptr || row->num < 1) {
         print->Print("Hero_Fragment::C_QZ_USE_HF 错误2");
         return;
     }
