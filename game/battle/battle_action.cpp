@@ -258,7 +258,7 @@ void BattleRule::Attack(BattleHero* attacker, BattleHero* defender, Skill* skill
 void BattleRule::ChangeHp(BattleHero* actor, BattleHero* target, Skill* skill) {
     const bool enemy = target->GetGroup() != actor->GetGroup();
     const int64_t value = ValueOf(skill);
-    AddEffect(Made<Effect_Hp>(skill->tempid, target, enemy ? -value : value, 0));
+    AddEffect(Made<Effect_Hp>(skill->tempid, target, enemy ? saturated::Negate(value) : value, 0));
     if (enemy)
         AddEffect(Made<Effect_Anger>(skill->tempid, target, battle_settings::AngleBase()));
     if (target->IsDead())

@@ -281,7 +281,7 @@ void BattleRule::TickHpBuff(BattleHero* hero) {
         d["groupid"] = hero->GetGroup()->groupid;
         d["pos"] = hero->pos;
         d["id"] = id;
-        auto hp = std::make_unique<Effect_Hp>(ownside ? value : -value, 0);
+        auto hp = std::make_unique<Effect_Hp>(ownside ? value : saturated::Negate(value), 0);
         hp->SetBuff(effectId, hero);
         AddEffect(std::move(hp));
         if (!ownside) {

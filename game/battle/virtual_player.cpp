@@ -1,11 +1,13 @@
 #include "game/battle/virtual_player.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/xml.h"
 #include "game/config/hero_e.h"
+#include "game/config/level_skill_e.h"
 #include "game/config/monster_e.h"
 
 namespace {
@@ -41,7 +43,15 @@ void VirtualHero::ReadXml(tinyxml2::XMLElement* e) {
             const int target = Talvik::Xml::HaveAttrib(e, "default_skill_level")
                                    ? Talvik::Xml::GetAttribInt(e, "default_skill_level")
                                    : 1;
-            for (int l = 2; l <= target; ++l)
+            // No skill rises past the skill table's highest level; a level beyond it in
+            // the data would otherwise be climbed one call at a time.
+            const int max = std::max(Talvik::SSingleton<Level_Skill_E>::Instance()->GetMax(), 1);
+            if (target > max) {
+                Talvik::Printer()->Print(
+                    "VirtualHero::ReadXml 技能等级超出最高等级,hero=%d,skill=%d,level=%d,max=%d",
+                    tempid, id, target, max);
+            }
+            for (int l = 2; l <= std::min(target, max); ++l)
                 skill->LevelUp();
             skills_[1] = std::move(skill);
         }

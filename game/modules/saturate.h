@@ -24,6 +24,11 @@ inline int64_t Add(int64_t a, int64_t b) {
     return sum;
 }
 
+// -n; the lowest number has no negation and gives the highest.
+inline int64_t Negate(int64_t n) {
+    return n == INT64_MIN ? INT64_MAX : -n;
+}
+
 // a + b × n, computed exactly and then held to the 64-bit range.
 inline int64_t AddTimes(int64_t a, int64_t b, int64_t n) {
     const __int128 exact = static_cast<__int128>(a) + static_cast<__int128>(b) * n;

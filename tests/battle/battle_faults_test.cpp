@@ -121,6 +121,34 @@ TEST_F(BattleTest, StartHitPointsOutOfRangeAreHeldNotWrapped) {
               R"({"1":{"tempid":101,"pos":1,"name":"h","hp":2147483647,"rank":1}})");
 }
 
+TEST_F(BattleTest, HitPointChangesOfTheLowestNumberAreHeldNotNegated) {
+    // On the enemy a skill's or a buff's value is negated; the lowest 64-bit number has no
+    // negation and is held at the highest.
+    struct Row {
+        const char* name;
+        const char* skill;  // the acting hero's one skill element
+        int record;         // the report record that shows the change
+    };
+    const std::vector<Row> rows = {
+        {"a hit point skill on the enemy",
+         R"(<Skill tempid="20"><Param value="-9223372036854775808"/></Skill>)", 6},
+        {"a hit point buff on the enemy",
+         R"(<Skill tempid="21"><Buff type="2" bufftime="4" num="2" effect="7")"
+         R"( value="-9223372036854775808"/></Skill>)",
+         7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto side1 = Side(std::string(R"(<Player dex="10"><Hero tempid="101" hp="500">)") +
+                          row.skill + "</Hero></Player>");
+        auto side2 = OneHero(5, R"(hp="500")");
+        const Result r = Fight(side1.get(), side2.get());
+        const std::vector<std::string> records = Records(r.report, row.record);
+        ASSERT_FALSE(records.empty());
+        EXPECT_NE(records[0].find(R"("hp":9223372036854775807)"), std::string::npos) << records[0];
+    }
+}
+
 TEST_F(BattleTest, AnHpBuffThatKillsStopsTheTicksOfItsHero) {
     auto side1 = Side(
         R"(<Player dex="10"><Hero tempid="101" hp="500"><Skill tempid="21"/></Hero></Player>)");

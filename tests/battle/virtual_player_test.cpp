@@ -13,6 +13,7 @@
 #include "game/battle/value_skill.h"
 #include "game/config/adventure_xml.h"
 #include "game/config/battle_xml.h"
+#include "game/config/level_skill_e.h"
 #include "game/config/virtual_player_xml.h"
 #include "game/core/net_listener.h"
 #include "support/output_capture.h"
@@ -39,6 +40,9 @@ class VirtualPlayerTest : public BattleTest {
     <Skill tempid="29"><Param value="100" valueup="10"/></Skill>
     <Skill tempid="23"><Param value="50"/></Skill>
 </SkillList>)");
+        // Skills rise to level 5.
+        LoadExcel(SSingleton<Level_Skill_E>::Instance(), "Level_Skill_E",
+                  "level\trank\texp\n2\t1\t10\n3\t1\t20\n4\t1\t30\n5\t1\t40\n");
         // The manager reads all three tables; a test gives those it needs their entries.
         LoadXml<VirtualPlayer_xml>("VirtualPlayer.xml", "<List/>");
         LoadXml<Battle_xml>("Battle.xml", "<List/>");
@@ -88,6 +92,35 @@ TEST_F(VirtualPlayerTest, TheTemplatesSkillComesFirstAtItsDefaultLevel) {
     EXPECT_EQ(grown.at(1)->level, 4);
     EXPECT_EQ(Value(grown.at(1).get()), 130);
     EXPECT_EQ(grown.at(2)->tempid, 23);
+}
+
+TEST_F(VirtualPlayerTest, TheDefaultSkillLevelStopsAtTheHighestLevel) {
+    struct Row {
+        const char* level;  // null: no attribute
+        int expected;
+        bool printed;
+    };
+    const std::vector<Row> rows = {
+        {nullptr, 1, false}, {"-3", 1, false}, {"0", 1, false},
+        {"5", 5, false},     {"6", 5, true},   {"2147483647", 5, true},
+    };
+    for (const Row& row : rows) {
+        const std::string level = row.level != nullptr ? row.level : "absent";
+        SCOPED_TRACE(level);
+        const std::string attribute =
+            row.level != nullptr ? std::string(" default_skill_level=\"") + row.level + "\"" : "";
+        OutputCapture output;
+        auto player = Side("<Player><Hero tempid=\"102\"" + attribute + "/></Player>");
+        const auto& skills = player->GetHero(1)->GetSkills();
+        ASSERT_EQ(skills.size(), 1u);
+        EXPECT_EQ(skills.at(1)->level, row.expected);
+        EXPECT_EQ(Value(skills.at(1).get()), 100 + 10 * (row.expected - 1));
+        std::vector<std::string> printed;
+        if (row.printed)
+            printed.push_back("VirtualHero::ReadXml 技能等级超出最高等级,hero=102,skill=29,level=" +
+                              level + ",max=5");
+        EXPECT_EQ(output.ConsoleLines(), printed);
+    }
 }
 
 TEST_F(VirtualPlayerTest, RandomPlayersComeFromTheLevelRange) {

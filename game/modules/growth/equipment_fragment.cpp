@@ -36,6 +36,12 @@ void Equipment_Fragment::C_QZ_EF_USE(Talvik::Data& d) {
         Talvik::Printer()->Print("Equipment_Fragment::C_QZ_EF_USE 错误2");
         return;
     }
+    // A player whose item ids are used up gets no item: the fragments stay.
+    EquipmentTable* items = GetLogic<EquipmentTable>();
+    if (!items->CanAdd(row->equipment_type, row->equipment_tempid)) {
+        Talvik::Printer()->Print("Equipment_Fragment::C_QZ_EF_USE 错误3");
+        return;
+    }
     if (held < row->num) {
         Talvik::Data reply;
         reply["code"] = 1;
@@ -43,7 +49,7 @@ void Equipment_Fragment::C_QZ_EF_USE(Talvik::Data& d) {
         return;
     }
     material->AddMaterial(tempid, -row->num);
-    GetLogic<EquipmentTable>()->Add(row->equipment_type, row->equipment_tempid);
+    items->Add(row->equipment_type, row->equipment_tempid);
     Talvik::Data reply;
     reply["code"] = 0;
     reply["equipment_type"] = row->equipment_type;

@@ -142,6 +142,9 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
         return;
     }
     const int64_t now = Talvik::Date::GetNowTime();
+    // The drawn hero is asked for before the draw is counted or paid: a player whose hero
+    // ids are used up keeps its free draw and its gold.
+    HeroTable* heros = GetLogic<HeroTable>();
     int tempid = 0;
     if (isfree) {
         const bool available =
@@ -154,6 +157,10 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
         }
         if (!Draw(n, &tempid)) {
             Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误2");
+            return;
+        }
+        if (!heros->CanAdd(tempid)) {
+            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误3");
             return;
         }
         if (n == 1) {
@@ -179,9 +186,13 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
             Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误2");
             return;
         }
+        if (!heros->CanAdd(tempid)) {
+            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误3");
+            return;
+        }
         gold->AddGold(-price);
     }
-    GetLogic<HeroTable>()->Add(tempid);
+    heros->Add(tempid);
     d["code"] = 0;
     d["heroid"] = tempid;
     SendToClient(kGetHero123Reply, d);
@@ -212,8 +223,14 @@ void GetHero::C_QZ_GET_HERO123_MATERIAL(Talvik::Data& d) {
         Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123_MATERIAL 错误2");
         return;
     }
+    // A player whose hero ids are used up keeps the material.
+    HeroTable* heros = GetLogic<HeroTable>();
+    if (!heros->CanAdd(tempid)) {
+        Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123_MATERIAL 错误3");
+        return;
+    }
     materials->AddMaterial(m, -1);
-    GetLogic<HeroTable>()->Add(tempid);
+    heros->Add(tempid);
     d["code"] = 0;
     d["heroid"] = tempid;
     SendToClient(kGetHero123MaterialReply, d);

@@ -88,11 +88,18 @@ void Hero_Fragment::C_QZ_USE_HF(Talvik::Data& d) {
         print->Print("Hero_Fragment::C_QZ_USE_HF 错误3");
         return;
     }
-    // A fragment whose hero template is gone makes no hero: refused before anything is
-    // taken, as a fragment without a row is.
+    // A fragment whose hero template is gone makes no hero, and a count below 1 would make
+    // heroes from fragments it never takes: refused before anything is taken, as a
+    // fragment without a row is.
     const st_Hero_E* hero = Talvik::SSingleton<Hero_E>::Instance()->Get(row->hero_tempid);
-    if (hero == nullptr) {
+    if (hero == nullptr || row->num < 1) {
         print->Print("Hero_Fragment::C_QZ_USE_HF 错误2");
+        return;
+    }
+    // A player whose hero ids are used up gets no hero: the fragments stay.
+    HeroTable* heros = GetLogic<HeroTable>();
+    if (!heros->CanAdd(row->hero_tempid)) {
+        print->Print("Hero_Fragment::C_QZ_USE_HF 错误4");
         return;
     }
     const int rank = hero->rank;
@@ -108,7 +115,7 @@ void Hero_Fragment::C_QZ_USE_HF(Talvik::Data& d) {
     } else {
         materials->AddMaterial(t, -row->num);
     }
-    GetLogic<HeroTable>()->Add(row->hero_tempid);
+    heros->Add(row->hero_tempid);
     reply["code"] = 0;
     reply["hero_tempid"] = row->hero_tempid;
     SendToClient(kUseFragmentReply, reply);

@@ -70,7 +70,8 @@ void Skill_Enlightenment::C_QZ_SE_USE(Talvik::Data& d) {
     if (book) {
         const st_Skill_Enlightenment_E* row =
             haveId ? Talvik::SSingleton<Skill_Enlightenment_E>::Instance()->Get(id) : nullptr;
-        if (row == nullptr) {
+        // A book of negative exp would take exp and pay silver for it: it is no book.
+        if (row == nullptr || row->exp < 0) {
             Refuse(2);
             return;
         }

@@ -1,10 +1,12 @@
 #include "game/modules/player/at.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <climits>
 #include <cstdint>
 
 #include "framework/foundation/date.h"
+#include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/player/player.h"
@@ -33,6 +35,14 @@ AT::AT(Player* owner) : PlayerLogic(owner), at_(MaxAT()) {}
 void AT::DBRead(Talvik::Data& row) {
     at_ = player_row::Int(row, "at");
     attime_ = player_row::Number(row, "attime");
+    // The clock is only ever started at the present: one before 1970 was never started,
+    // and the time since it would pass the 64-bit range. It starts again now.
+    if (attime_ < 0) {
+        Talvik::Printer()->Print("AT::DBRead attime无效,按0处理,playerid=%" PRId64
+                                 ",attime=%" PRId64,
+                                 GetPlayerID(), attime_);
+        attime_ = 0;
+    }
     StartClock(MaxAT(), Minute());
 }
 

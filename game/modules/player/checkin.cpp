@@ -1,6 +1,7 @@
 #include "game/modules/player/checkin.h"
 
 #include <cinttypes>
+#include <climits>
 
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
@@ -13,6 +14,14 @@
 void Checkin::DBRead(Talvik::Data& row) {
     checkin_ = player_row::Int(row, "checkin");
     checkintime_ = player_row::Number(row, "checkintime");
+    // The count is of check-ins made in the cycle: below 0 it counts none, and at the
+    // last int no check-in can follow. Such a count starts the cycle again.
+    if (checkin_ < 0 || checkin_ == INT_MAX) {
+        Talvik::Printer()->Print("Checkin::DBRead checkin无效,按0处理,playerid=%" PRId64
+                                 ",checkin=%d",
+                                 GetPlayerID(), checkin_);
+        checkin_ = 0;
+    }
 }
 
 void Checkin::OnMessage(int protocol, Talvik::Data& d) {
@@ -53,7 +62,7 @@ void Checkin::C_QZ_GET_CHECKIN(Talvik::Data& /*d*/) {
     checkintime_ = Talvik::Date::GetNowTime();
     const Checkin_xml* days = Talvik::SSingleton<Checkin_xml>::Instance();
     Reward::GiveXml(GetPlayer(), days->Get(checkin_));
-    if (days->Get(checkin_ + 1) == nullptr)
+    if (checkin_ == INT_MAX || days->Get(checkin_ + 1) == nullptr)
         checkin_ = 0;
     Save();
 }

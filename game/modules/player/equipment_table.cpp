@@ -49,16 +49,25 @@ void EquipmentTable::OnMessage(int protocol, Talvik::Data& d) {
     }
 }
 
-int EquipmentTable::Add(int type, int tempid) {
+bool EquipmentTable::CanAdd(int type, int tempid, bool print) const {
     if (Equipment::Template(type, tempid) == nullptr) {
-        Talvik::Printer()->Print("EquipmentTable::Add 未在装备模板找到此装备,%d,%d", type, tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("EquipmentTable::Add 未在装备模板找到此装备,%d,%d", type,
+                                     tempid);
+        return false;
     }
     // A stored row can hold any id: past the last int there is no next one.
     if (!equipment_.empty() && equipment_.rbegin()->first == INT_MAX) {
-        Talvik::Printer()->Print("EquipmentTable::Add 装备id已用尽,%d,%d", type, tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("EquipmentTable::Add 装备id已用尽,%d,%d", type, tempid);
+        return false;
     }
+    return true;
+}
+
+int EquipmentTable::Add(int type, int tempid) {
+    if (!CanAdd(type, tempid, true))
+        return 0;
     const int id = equipment_.empty() ? 1 : equipment_.rbegin()->first + 1;
     auto item = std::make_unique<HeroEquipment>(this);
     HeroEquipment* added = item.get();

@@ -37,6 +37,9 @@ class EquipmentTable : public TableLogic {
     // item, else the largest id + 1). 0, with a printed line and nothing written, for a
     // kind outside 1-4 or a template the kind's table lacks.
     int Add(int type, int tempid);
+    // Add would make an item of the kind and template; with print, why not is printed as
+    // Add prints it. Lets a caller refuse before it takes what the item is paid with.
+    bool CanAdd(int type, int tempid, bool print = false) const;
     // Removes the item when held, then, held or not, drops its pending save and deletes
     // its row.
     void Delete(int id);

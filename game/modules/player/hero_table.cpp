@@ -76,16 +76,24 @@ void HeroTable::OnMessage(int protocol, Talvik::Data& d) {
     }
 }
 
-int HeroTable::Add(int tempid) {
+bool HeroTable::CanAdd(int tempid, bool print) const {
     if (Talvik::SSingleton<Hero_E>::Instance()->Get(tempid) == nullptr) {
-        Talvik::Printer()->Print("HeroTable::Add 未在英雄模板找到此英雄,%d", tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("HeroTable::Add 未在英雄模板找到此英雄,%d", tempid);
+        return false;
     }
     // A stored row can hold any id: past the last int there is no next one.
     if (!hero_.empty() && hero_.rbegin()->first == INT_MAX) {
-        Talvik::Printer()->Print("HeroTable::Add 英雄id已用尽,%d", tempid);
-        return 0;
+        if (print)
+            Talvik::Printer()->Print("HeroTable::Add 英雄id已用尽,%d", tempid);
+        return false;
     }
+    return true;
+}
+
+int HeroTable::Add(int tempid) {
+    if (!CanAdd(tempid, true))
+        return 0;
     const int id = hero_.empty() ? 1 : hero_.rbegin()->first + 1;
     auto hero = std::make_unique<Hero>(this);
     Hero* added = hero.get();

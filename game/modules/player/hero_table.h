@@ -42,6 +42,9 @@ class HeroTable : public TableLogic {
     // the first hero, else the largest id + 1). 0, with a printed line and nothing
     // written, for a template Hero_E lacks.
     int Add(int tempid);
+    // Add would make a hero of the template; with print, why not is printed as Add prints
+    // it. Lets a caller refuse before it takes what the hero is paid with.
+    bool CanAdd(int tempid, bool print = false) const;
     // Drops the hero's waiting training (no refund), removes the hero when held, then,
     // held or not, drops its pending save and deletes its row. Its items and skills stay
     // with the player, free.

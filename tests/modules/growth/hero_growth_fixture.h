@@ -1,8 +1,9 @@
 #pragma once
 // The hero growth modules on the hero fixture's templates (Hero_E 101 and 103 of rank 1,
 // 102 of rank 2; levels up to 5 at rank 1): hero fragments 1101 (ten make hero 101), 1102
-// (three make hero 102) and 1199 (of a template Hero_E lacks); universal fragments 901 and
-// 905 of rank 1 and 903 of rank 2; material 950, no fragment; experience items 3001 (100)
+// (three make hero 102), 1103 and 1104 (rows of hero 101 asking for 0 and -2 fragments)
+// and 1199 (of a template Hero_E lacks); universal fragments 901 and 905 of rank 1 and 903
+// of rank 2; material 950, no fragment; experience items 3001 (100)
 // and 3002 (350); the breakthrough stone 3101; the draw materials 9001 to 9004. Three
 // breakthroughs: the first costs 2 stones, 1 spare hero and 100 silver, the second 1 spare
 // hero only, the third 1 stone only. Player 42301 holds what each test gives it.
@@ -33,11 +34,13 @@ class HeroGrowthTest : public HeroTest {
         HeroTest::SetUp();
         LoadExcel(Talvik::SSingleton<Material_E>::Instance(), "Material_E",
                   "tempid\tname\ttype\n901\tu1\t2\n903\tu2\t2\n905\tu3\t2\n950\tother\t1\n"
-                  "1101\tf101\t2\n1102\tf102\t2\n1199\tf199\t2\n3001\texp1\t3\n3002\texp2\t3\n"
+                  "1101\tf101\t2\n1102\tf102\t2\n1103\tf103\t2\n1104\tf104\t2\n"
+                  "1199\tf199\t2\n3001\texp1\t3\n3002\texp2\t3\n"
                   "3101\tstone\t4\n9001\td1\t5\n9002\td2\t5\n9003\td3\t5\n9004\td4\t5\n");
         LoadExcel(Talvik::SSingleton<Hero_Fragment_E>::Instance(), "Hero_Fragment_E",
                   "tempid\thero_tempid\tnum\trank\n1101\t101\t10\t0\n1102\t102\t3\t0\n"
-                  "1199\t199\t1\t0\n901\t0\t0\t1\n903\t0\t0\t2\n905\t0\t0\t1\n");
+                  "1103\t101\t0\t0\n1104\t101\t-2\t0\n1199\t199\t1\t0\n901\t0\t0\t1\n"
+                  "903\t0\t0\t2\n905\t0\t0\t1\n");
         LoadExcel(Talvik::SSingleton<Hero_Upgrade_E>::Instance(), "Hero_Upgrade_E",
                   "tempid\texp\n3001\t100\n3002\t350\n");
         LoadExcel(Talvik::SSingleton<Hero_Breach_E>::Instance(), "Hero_Breach_E",

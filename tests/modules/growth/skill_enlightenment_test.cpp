@@ -130,6 +130,18 @@ TEST_F(SkillEnlightenmentTest, ABookIsTakenForItsExpInSilver) {
     EXPECT_EQ(log.Take(), expected);
 }
 
+TEST_F(SkillEnlightenmentTest, ABookOfNegativeExpIsNoBookAndPaysNothing) {
+    Player player(42301);
+    Load(player, {{{7003, 1}}, 1000, {{1, 1, 1, 30}}});
+    const std::string before = Goods(player);
+    PlayerLog log;
+    korvath_test::OutputCapture capture;
+    Use(player, 1, 1, 7003);
+    EXPECT_EQ(capture.ConsoleLines(), Strings{"Skill_Enlightenment::C_QZ_SE_USE 错误2"});
+    EXPECT_EQ(log.Take(), Strings{});
+    EXPECT_EQ(Goods(player), before);
+}
+
 TEST_F(SkillEnlightenmentTest, ASkillAboveTheHighestLevelIsAtItsMaximum) {
     Player player(42301);
     Load(player, {{{7001, 1}}, 1000, {{1, 1, 9}}});

@@ -2,10 +2,11 @@
 // The skill growth modules on small tables: the hero fixture's templates and skills, with
 // 13, a resurrection with a research bonus; skill levels up to 4 at rank 1; skill 1's set
 // of fragments 6001-6003, fragments of skills that cannot be made (6011 of type 6, 6021
-// of no template) and a material 6031 that is no fragment; books 7001 (50 exp) and 7002
-// (250 exp) and 7009, a material that is no book; research levels 1-3 with 1, 2 and 3
-// of the research material 8001 for 500, 1000 and 1500 silver. Player 42301 loaded with
-// materials, silver, skills and heroes on a connection, so its pushes are recorded.
+// of no template) and a material 6031 that is no fragment; books 7001 (50 exp), 7002
+// (250 exp) and 7003 (-50 exp) and 7009, a material that is no book; research levels 1-3
+// with 1, 2 and 3 of the research material 8001 for 500, 1000 and 1500 silver. Player 42301
+// loaded with materials, silver, skills and heroes on a connection, so its pushes are
+// recorded.
 
 #include <gtest/gtest.h>
 
@@ -57,11 +58,12 @@ class SkillGrowthTest : public HeroTest {
                   "level\trank\texp\n2\t1\t100\n3\t1\t200\n4\t1\t300\n");
         LoadExcel(Talvik::SSingleton<Material_E>::Instance(), "Material_E",
                   "tempid\tname\ttype\n6001\ta\t6\n6002\tb\t6\n6003\tc\t6\n6011\td\t6\n"
-                  "6021\te\t6\n6031\tf\t6\n7001\tg\t7\n7002\th\t7\n7009\ti\t7\n8001\tj\t8\n");
+                  "6021\te\t6\n6031\tf\t6\n7001\tg\t7\n7002\th\t7\n7003\tk\t7\n7009\ti\t7\n"
+                  "8001\tj\t8\n");
         LoadExcel(Talvik::SSingleton<Skill_Fragment_E>::Instance(), "Skill_Fragment_E",
                   "tempid\tskill_tempid\n6001\t1\n6002\t1\n6003\t1\n6011\t6\n6021\t99\n");
         LoadExcel(Talvik::SSingleton<Skill_Enlightenment_E>::Instance(), "Skill_Enlightenment_E",
-                  "tempid\texp\n7001\t50\n7002\t250\n");
+                  "tempid\texp\n7001\t50\n7002\t250\n7003\t-50\n");
         LoadResearch("level\tmaterialnum\tsilver\n1\t1\t500\n2\t2\t1000\n3\t3\t1500\n");
     }
 

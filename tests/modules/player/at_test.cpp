@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,39 @@ TEST_F(ATTest, DBReadTakesThePointsAndTheIntervalStart) {
         player.DBRead(data);
         EXPECT_EQ(player.GetLogic<AT>()->GetStoredAT(), c.at);
         EXPECT_EQ(player.GetLogic<AT>()->GetATTime(), c.attime);
+    }
+}
+
+TEST_F(ATTest, AStoredClockBefore1970IsRestartedAtTheLoad) {
+    struct Case {
+        const char* name;
+        int64_t attime;
+        bool refused;
+        int64_t after;  // the clock after the load
+        int at;         // the points then
+    };
+    const Case cases[] = {
+        {"the lowest 64-bit number", INT64_MIN, true, kNow, 23},
+        {"one second before 1970", -1, true, kNow, 23},
+        {"a clock running for 3000 seconds", kNow - 3000, false, kNow - 120, 31},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player(42301);
+        Data data;
+        data["player"]["quhao"] = 301;
+        data["player"]["at"] = 23;
+        data["player"]["attime"] = c.attime;
+        korvath_test::OutputCapture capture;
+        player.DBRead(data);
+        AT* at = player.GetLogic<AT>();
+        const Strings printed =
+            c.refused ? Strings{"AT::DBRead attime无效,按0处理,playerid=42301,attime=" +
+                                std::to_string(c.attime)}
+                      : Strings{};
+        EXPECT_EQ(capture.ConsoleLines(), printed);
+        EXPECT_EQ(at->GetAT(), c.at);
+        EXPECT_EQ(at->GetATTime(), c.after);
     }
 }
 

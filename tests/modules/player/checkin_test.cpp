@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -191,6 +192,39 @@ TEST_F(CheckinTest, TheSeventhCheckInEndsTheCycleAndTheEighthGivesDayOneAgain) {
         Send(player, 16, Checkin::kGetCheckin);
         EXPECT_EQ(log.Take(), Join({Given(1, silver, 0), {Saved(count, now)}}));
         EXPECT_EQ(checkin->GetCheckin(), count);
+    }
+}
+
+TEST_F(CheckinTest, AStoredCountThatNoCheckInCanFollowIsTakenAsZeroAtTheLoad) {
+    struct Case {
+        const char* name;
+        int stored;
+        bool refused;
+        int silver;  // the day's reward; 0: a day without an entry
+        int saved;   // the count after the check-in
+    };
+    const Case cases[] = {
+        {"the last int", INT_MAX, true, 1, 1},
+        {"below 0", -3, true, 1, 1},
+        {"one below the last int", INT_MAX - 1, false, 0, 0},
+        {"three days of the cycle done", 3, false, 4, 4},
+    };
+    const int64_t now = Time("2015-01-02 08:00:00");
+    SetNow(now);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player(42301);
+        korvath_test::OutputCapture capture;
+        Load(player, {c.stored});
+        const Lines printed =
+            c.refused ? Lines{"Checkin::DBRead checkin无效,按0处理,playerid=42301,checkin=" +
+                              std::to_string(c.stored)}
+                      : Lines{};
+        EXPECT_EQ(capture.ConsoleLines(), printed);
+        PlayerLog log;
+        Send(player, 16, Checkin::kGetCheckin);
+        EXPECT_EQ(log.Take(),
+                  Join({c.silver != 0 ? Given(1, c.silver, 0) : Lines{}, {Saved(c.saved, now)}}));
     }
 }
 

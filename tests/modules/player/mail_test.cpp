@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -274,6 +275,35 @@ TEST_F(MailTest, AFullBoxLetsTheOldestTextMailGoAfterTheNewOneIsStored) {
     Of(player)->AddTextMail(1, "d", "x", false);
     EXPECT_EQ(log.Take(), (Strings{Insert(4, "'d'", "'x'", "''", 1, 0), Pushed(0), Delete(1)}));
     EXPECT_EQ(Ids(player), (std::vector<int>{2, 3, 4}));
+}
+
+TEST_F(MailTest, NoMailIsAddedPastTheLastIntId) {
+    struct Case {
+        const char* name;
+        int stored;  // the id of the one stored mail
+        Strings printed;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        {"the last id is still free", INT_MAX - 1, {}, {INT_MAX - 1, INT_MAX}},
+        {"the last id is taken", INT_MAX, {"Mail::AddMail 邮件id已用尽"}, {INT_MAX}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player(42301);
+        Load(player, {Row(c.stored, 1, "", "2015-01-01 23:59:59")});
+        player.SetSocketID(0x01000001u);
+        PlayerLog log;
+        korvath_test::OutputCapture capture;
+        Of(player)->AddTextMail(1, "t", "x", false);
+        EXPECT_EQ(capture.ConsoleLines(), c.printed);
+        EXPECT_EQ(Ids(player), c.ids);
+        if (c.printed.empty()) {
+            EXPECT_EQ(log.Take(), (Strings{Insert(INT_MAX, "'t'", "'x'", "''", 1, 0), Pushed(0)}));
+        } else {
+            EXPECT_EQ(log.Take(), Strings{});
+        }
+    }
 }
 
 TEST_F(MailTest, AFullBoxGivesTheOldestMailsUntakenRewardBeforeDeletingIt) {
