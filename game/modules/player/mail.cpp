@@ -152,7 +152,7 @@ bool Mail::AddMail(int type, const std::string& title, const std::string& text, 
     // A stored row can hold any id: past the last int there is no next one.
     if (!mail_.empty() && mail_.rbegin()->first == INT_MAX) {
         Talvik::Printer()->Print("Mail::AddMail 邮件id已用尽");
-        return;
+        return false;
     }
     auto mail = std::make_unique<st_Mail>();
     mail->id = mail_.empty() ? 1 : mail_.rbegin()->first + 1;
