@@ -3,13 +3,12 @@
 // scripts applies to the next action. Start-up checks they exist and lie in range.
 // Main thread only.
 
-#include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 
 namespace battle_settings {
 
-inline int Read(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
+inline int Read(NumberSettingName name) {
+    return SettingInt(name);
 }
 // A hero's anger at the start of a battle.
 inline int AngleInit() {

@@ -47,12 +47,12 @@ Talvik::LuaSys* Lua() {
     return Talvik::SSingleton<Talvik::LuaSys>::Instance();
 }
 
-std::string TextSetting(const char* name) {
-    return Lua()->GetGlobal(name).ToString();
+std::string TextSetting(TextSettingName name) {
+    return SettingText(name);
 }
 
-int64_t NumberSetting(const char* name) {
-    return Lua()->GetGlobal(name).ToNumber();
+int64_t NumberSetting(NumberSettingName name) {
+    return SettingNumber(name);
 }
 
 DBInterface* Db() {
@@ -174,7 +174,7 @@ bool NetListener::RunStart() {
     return true;
 }
 
-bool NetListener::ConnectPeer(PeerLink& link, const char* portKey, const char* hostKey,
+bool NetListener::ConnectPeer(PeerLink& link, NumberSettingName portKey, TextSettingName hostKey,
                               const char* connecting, const char* failed, const char* connected) {
     Talvik::PrintSys* out = Talvik::Printer();
     out->Print("%s", connecting);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/runtime/loop/listener.h"
+#include "game/core/core_settings.h"
 #include "game/core/peers/peer_link.h"
 
 class GameGateManager;
@@ -84,7 +85,7 @@ class NetListener : public Talvik::Listener {
 
   private:
     bool RunStart();
-    bool ConnectPeer(PeerLink& link, const char* portKey, const char* hostKey,
+    bool ConnectPeer(PeerLink& link, NumberSettingName portKey, TextSettingName hostKey,
                      const char* connecting, const char* failed, const char* connected);
     // Steps 8 to 10: the direct database connection and the reads over it.
     bool ReadDatabase();

@@ -118,13 +118,20 @@ void Preload(Talvik::SConnection* db, int64_t count, std::set<int64_t> extra,
                    Talvik::Clock::NowSeconds() - started, table.c_str());
     }
 
-    // Step 4: the players made, ascending id.
-    const int made = static_cast<int>(loaded.size());
-    int k = 0;
+    // Step 4: the players made, ascending id. The count is of players made: one the sink
+    // drops leaves the total instead, so the last line still comes, with those made.
+    int remaining = static_cast<int>(loaded.size());
+    int made = 0;
     for (auto& [id, data] : loaded) {
-        sink(id, data);
-        ++k;
-        PrintPreloadProgress(k, made, total, "步骤4/4     进度10/10   加载了%d人",
+        if (sink(id, data)) {
+            ++made;
+        } else {
+            --remaining;
+            if (made != remaining) {
+                continue;  // its count was shown already
+            }
+        }
+        PrintPreloadProgress(made, remaining, total, "步骤4/4     进度10/10   加载了%d人",
                              "步骤4/4     进度%d/10    加载了%d人");
     }
     out->Print("完毕---------------------------------------------------");
@@ -132,11 +139,12 @@ void Preload(Talvik::SConnection* db, int64_t count, std::set<int64_t> extra,
     out->Print(" ");
 }
 
-void AddPreloadedPlayer(int64_t playerid, Talvik::Data& loaded) {
+bool AddPreloadedPlayer(int64_t playerid, Talvik::Data& loaded) {
     auto player = std::make_unique<Player>(playerid);
     player->DBRead(loaded);
     if (player->LoadFailed()) {
-        return;
+        return false;
     }
     Talvik::SSingleton<PlayerManager>::Instance()->AddPlayer(player.release());
+    return true;
 }

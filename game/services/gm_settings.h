@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/core/core_settings.h"
+
 // False, with the name printed, when the setting is missing or out of its range.
-bool ReadNumberSetting(const char* name, int64_t* value);
-bool ReadTextSetting(const char* name, std::string* value);
+bool ReadNumberSetting(NumberSettingName name, int64_t* value);
+bool ReadTextSetting(TextSettingName name, std::string* value);

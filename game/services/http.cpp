@@ -81,7 +81,7 @@ Player* Http::FindPlayer(int64_t playerid) {
     return nullptr;
 }
 
-bool Http::NumberSetting(const char* name, int64_t* value) {
+bool Http::NumberSetting(NumberSettingName name, int64_t* value) {
     if (!ReadNumberSetting(name, value)) {
         Error(HttpManager::kBadSetting, -1);
         return false;

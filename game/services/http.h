@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/foundation/data.h"
+#include "game/core/core_settings.h"
 
 class Player;
 
@@ -42,7 +43,7 @@ class Http {
 
     // A setting of the start-up list, read for this request. A missing or out-of-range
     // one is printed with its name and the request answered with an error; false then.
-    bool NumberSetting(const char* name, int64_t* value);
+    bool NumberSetting(NumberSettingName name, int64_t* value);
 
     int flag = 0;
     unsigned int connection = 0;

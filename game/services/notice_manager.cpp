@@ -8,7 +8,7 @@
 #include "framework/foundation/tools.h"
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/base_info.h"
 #include "game/services/zone_scope.h"
@@ -22,8 +22,7 @@ bool IsNoticeText(const std::string& text) {
 
 // "def_notice_single", checked at start-up; a negative limit counts as 0.
 int64_t NoticeLimit() {
-    const int64_t limit =
-        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal("def_notice_single").ToNumber();
+    const int64_t limit = SettingNumber("def_notice_single");
     return limit < 0 ? 0 : limit;
 }
 

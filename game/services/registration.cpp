@@ -42,20 +42,20 @@
 
 void GameLogicLists::RegisterPlayerLogics(PLogicManager& registry, Player* player) const {
     registry.Register<BaseInfo>(player);
+    registry.Register<HeroTable>(player);
+    registry.Register<EquipmentTable>(player);
+    registry.Register<SkillTable>(player);
+    registry.Register<Material>(player);
     registry.Register<Level>(player);
     registry.Register<Gold>(player);
     registry.Register<AT>(player);
-    registry.Register<HeroTable>(player);
-    registry.Register<EquipmentTable>(player);
-    registry.Register<Material>(player);
     registry.Register<Viplevel>(player);
-    registry.Register<SkillTable>(player);
     registry.Register<Mail>(player);
     registry.Register<Checkin>(player);
     registry.Register<CheckinVip>(player);
+    registry.Register<Hero_Train>(player);
     registry.Register<Hero_Fragment>(player);
     registry.Register<Hero_Upgrade>(player);
-    registry.Register<Hero_Train>(player);
     registry.Register<Hero_Breach>(player);
     registry.Register<Equipment_Fragment>(player);
     registry.Register<Equipment_Strengthen>(player);

@@ -1,11 +1,8 @@
 #include "game/services/snatch_fragment.h"
 
-#include <lua.hpp>
-
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <vector>
 
@@ -14,7 +11,6 @@
 #include "framework/foundation/tools.h"
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/battle/battle.h"
 #include "game/battle/virtual_player_manager.h"
 #include "game/config/skill_fragment_e.h"
@@ -40,26 +36,16 @@ constexpr int kPicks = 200;
 constexpr int kNearLevels = 5;
 constexpr int kHighLevels = 6;
 
-Talvik::LuaSys* Lua() {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance();
-}
-
 // A whole-number setting of the start-up list, checked against its rule whether or not
 // the switch was turned off by a reload since; false, with its name printed, when it is
 // missing or out of range, and the request is then refused.
-bool ReadSetting(const char* name, int* value) {
-    for (SettingRule rule : CoreSettings()) {
-        if (std::strcmp(rule.name, name) == 0) {
-            rule.onlyWhen = nullptr;
-            if (!CheckSettings(Lua(), {rule})) {
-                return false;
-            }
-            *value = static_cast<int>(Lua()->GetGlobal(name).ToNumber());
-            return true;
-        }
+bool ReadSetting(NumberSettingName name, int* value) {
+    int64_t number = 0;
+    if (!ReadCheckedSetting(name, &number)) {
+        return false;
     }
-    Talvik::Printer()->SASSERT("SnatchFragment: %s不在启动设置列表中", name);
-    return false;
+    *value = static_cast<int>(number);
+    return true;
 }
 
 // Toward zero, as a C cast would, but kept within int (NaN as 0) whatever the settings.
@@ -114,14 +100,7 @@ bool HasFragment(int fragment) {
 }  // namespace
 
 bool SnatchFragment::SnatchingEnabled() {
-    lua_State* state = Lua()->State();
-    if (state == nullptr) {
-        return false;
-    }
-    lua_getglobal(state, "def_sf_enable");
-    const bool on = lua_type(state, -1) == LUA_TNUMBER && lua_tonumber(state, -1) == 1.0;
-    lua_pop(state, 1);
-    return on;
+    return SettingSwitchedOn("def_sf_enable");
 }
 
 void SnatchFragment::DBRead() {
@@ -245,10 +224,9 @@ void SnatchFragment::C_QZ_GET_SF(Player* player, Talvik::Data& d) {
 }
 
 int SnatchFragment::Chance(int mine, int theirs) {
-    Talvik::LuaSys* lua = Lua();
-    const double level = lua->GetGlobalNumber("def_sf_ratio_level") * 10000.0;
-    const double most = lua->GetGlobalNumber("def_sf_ratio_max") * 10000.0;
-    int r = Truncate(lua->GetGlobalNumber("def_sf_ratio_base") * 10000.0);
+    const double level = SettingFraction("def_sf_ratio_level") * 10000.0;
+    const double most = SettingFraction("def_sf_ratio_max") * 10000.0;
+    int r = Truncate(SettingFraction("def_sf_ratio_base") * 10000.0);
     if (mine > theirs) {
         r = Truncate(r - level * (static_cast<double>(mine) - theirs));
     } else if (mine < theirs) {

@@ -238,6 +238,11 @@ TEST_F(ConsoleCommandsTest, ReloadKeepsWhatFailedToLoad) {
     ASSERT_TRUE(Typed("reload", "缺少设置def_active_gold(应为数字)")) << server_->Output();
     ASSERT_TRUE(Printed("Lua未重新加载,保留原有设置"));
     ASSERT_TRUE(Printed("重新加载失败,失败的部分保留原有内容"));
+    // The same for settings that only a login or a save reads.
+    folder_.Write("Lua_Private/zzz_reload.lua", "def_level_hero_6 = nil\ndef_at_minute = nil\n");
+    ASSERT_TRUE(Typed("reload", "缺少设置def_at_minute(应为数字)")) << server_->Output();
+    ASSERT_TRUE(Printed("缺少设置def_level_hero_6(应为数字)")) << server_->Output();
+    ASSERT_TRUE(Printed("Lua未重新加载,保留原有设置"));
     Data reply;
     ASSERT_TRUE(LogIn(1, "80", 5, &reply)) << server_->Output();
     ASSERT_TRUE(Eventually([&] { return !StatementsHolding("values(80005,").empty(); }));

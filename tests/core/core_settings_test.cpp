@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/lua_sys.h"
 #include "support/output_capture.h"
 
@@ -41,6 +42,11 @@ def_active_gold = 100
 def_active_silver = 10000
 def_active_bindgold = 50
 def_at_max = 120
+def_at_minute = 6
+def_level_hero_4 = 5
+def_level_hero_5 = 10
+def_level_hero_6 = 15
+def_level_herox = 20
 def_baseinfo_max_power = 100
 def_adventure_at = 6
 def_adventure_reset = 20
@@ -137,6 +143,11 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
          "def_gethero1_materia2"},
         {"anger lost by a blow", "def_battle_angle_base = -5", "def_battle_angle_base"},
         {"missing anger ceiling", "def_battle_angle_max = nil", "def_battle_angle_max"},
+        {"action points that never come back", "def_at_minute = 0", "def_at_minute"},
+        {"a regeneration interval past an int of seconds", "def_at_minute = 35791395",
+         "def_at_minute"},
+        {"missing sixth line-up position", "def_level_hero_6 = nil", "def_level_hero_6"},
+        {"an extra hero from level 0", "def_level_herox = 0", "def_level_herox"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -162,6 +173,29 @@ TEST_F(CoreSettingsTest, EveryMissingSettingIsNamedNotOnlyTheFirst) {
         checked += rule.onlyWhen == nullptr ? 1 : 0;
     }
     EXPECT_EQ(capture.ConsoleLines().size(), checked - 1);
+}
+
+// A request that needs a setting now checks it against its rule whatever its feature's
+// switch says, and refuses by name rather than stopping.
+TEST_F(CoreSettingsTest, ACheckedReadRefusesWhatItsRuleDoesNot) {
+    Talvik::LuaSys* shared = Talvik::SSingleton<Talvik::LuaSys>::Instance();
+    shared->Init();
+    ASSERT_EQ(luaL_dostring(shared->State(), "def_sf_enable = 0 def_sf_at = 0 def_at_minute = 6"),
+              0);
+    int64_t value = -1;
+    {
+        korvath_test::OutputCapture capture;
+        EXPECT_FALSE(ReadCheckedSetting("def_sf_at", &value));
+        EXPECT_EQ(value, -1);
+        ASSERT_EQ(capture.ConsoleLines().size(), 1u);
+        EXPECT_NE(capture.ConsoleLines()[0].find("def_sf_at"), std::string::npos);
+    }
+    EXPECT_TRUE(ReadCheckedSetting("def_at_minute", &value));
+    EXPECT_EQ(value, 6);
+    EXPECT_FALSE(SettingSwitchedOn("def_sf_enable"));
+    // A chance that is not there reads as 0, as it always has.
+    EXPECT_EQ(SettingFraction("def_sf_ratio_max"), 0.0);
+    shared->Close();
 }
 
 TEST_F(CoreSettingsTest, ANegativePreloadCountPasses) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/test_logics.h"
@@ -61,8 +62,10 @@ class PreloadTest : public ::testing::Test {
 
     std::map<int64_t, Data> Run(int64_t count, std::set<int64_t> extra = {}) {
         std::map<int64_t, Data> made;
-        Preload(&db_, count, std::move(extra), tables_,
-                [&](int64_t id, Data& loaded) { made[id] = loaded; });
+        Preload(&db_, count, std::move(extra), tables_, [&](int64_t id, Data& loaded) {
+            made[id] = loaded;
+            return true;
+        });
         return made;
     }
 
@@ -159,27 +162,49 @@ TEST_F(PreloadTest, ACountPastTheRowsTakesEveryPlayer) {
 }
 
 // The server's sink keeps every player it can read and skips one whose stored value does
-// not read back: its module's line names it, and it is not in the registry.
-TEST_F(PreloadTest, APlayerWhoseStoredValueDoesNotReadBackIsSkipped) {
+// not read back: its module's line names it, it is not in the registry, and the count of
+// players made leaves it out, wherever it comes.
+TEST_F(PreloadTest, APlayerWhoseStoredValueDoesNotReadBackIsSkippedAndNotCounted) {
     static const korvath_test::FragileLogicLists lists;
     korvath_test::TestGame game(&lists);
-    // Ids of their own (the registry keeps players for good), the two latest logins.
-    db_.Exec("insert into Player values(9100001, 'kept', '2015-01-01 11:00:00', 1)");
-    db_.Exec("insert into Player values(9100002, 'broken', '2015-01-01 11:01:00', 1)");
     PlayerManager* players = Talvik::SSingleton<PlayerManager>::Instance();
-    const size_t before = players->GetAllPlayers().size();
-    korvath_test::OutputCapture capture;
-    Preload(&db_, 2, {}, tables_, AddPreloadedPlayer);
-    EXPECT_NE(players->GetPlayer(9100001), nullptr);
-    EXPECT_EQ(players->GetPlayer(9100002), nullptr);
-    EXPECT_EQ(players->GetAllPlayers().size(), before + 1);
-    const std::string line =
-        "玩家数据无法读取,playerid=9100002,table=Player,row=9100002,column=fragile";
-    EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "玩家数据无法读取"),
-              std::vector<std::string>{line});
-    EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "步骤4/4").back(),
-              "步骤4/4     进度10/10   加载了2人")
-        << "the skipped player still counts as read";
+    // Ids of their own (the registry keeps players for good), the two latest logins.
+    struct Row {
+        const char* name;
+        int64_t kept;
+        int64_t broken;
+        std::vector<std::string> progress;
+    } rows[] = {
+        {"the last one dropped",
+         9100001,
+         9100002,
+         {"步骤4/4     进度1/10    加载了1人", "步骤4/4     进度10/10   加载了1人"}},
+        {"the first one dropped", 9100004, 9100003, {"步骤4/4     进度10/10   加载了1人"}},
+    };
+    int minute = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const auto& [id, name] :
+             {std::pair{row.kept, "kept"}, std::pair{row.broken, "broken"}}) {
+            char sql[200];
+            std::snprintf(sql, sizeof sql,
+                          "insert into Player values(%lld, '%s', '2015-01-01 11:%02d:00', 1)",
+                          static_cast<long long>(id), name, ++minute);
+            db_.Exec(sql);
+        }
+        const size_t before = players->GetAllPlayers().size();
+        korvath_test::OutputCapture capture;
+        Preload(&db_, 2, {}, tables_, AddPreloadedPlayer);
+        EXPECT_NE(players->GetPlayer(row.kept), nullptr);
+        EXPECT_EQ(players->GetPlayer(row.broken), nullptr);
+        EXPECT_EQ(players->GetAllPlayers().size(), before + 1);
+        const std::string line = "玩家数据无法读取,playerid=" + std::to_string(row.broken) +
+                                 ",table=Player,row=" + std::to_string(row.broken) +
+                                 ",column=fragile";
+        EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "玩家数据无法读取"),
+                  std::vector<std::string>{line});
+        EXPECT_EQ(LinesStarting(capture.ConsoleLines(), "步骤4/4"), row.progress);
+    }
 }
 
 }  // namespace

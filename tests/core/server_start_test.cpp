@@ -255,11 +255,15 @@ TEST_F(ServerStartTest, ADatabaseWithoutTablesEndsStartUpWithItsError) {
 
 TEST_F(ServerStartTest, AMissingSettingIsNamedBeforeAnythingOpens) {
     MakeDatabase(true);
-    const ProcessResult result = Run("houtai_ip = nil\n");
+    // Among them settings that only a login or a save reads.
+    const ProcessResult result =
+        Run("houtai_ip = nil\ndef_level_hero_6 = nil\ndef_at_minute = nil\n");
     EXPECT_TRUE(result.ExitedWith(0)) << result.output;
     EXPECT_TRUE(InOrder(result.output, {"服务器启动失败", "正在调用GuanFu函数", "完毕"}))
         << result.output;
-    EXPECT_NE(result.output.find("houtai_ip"), std::string::npos) << result.output;
+    for (const char* name : {"houtai_ip", "def_level_hero_6", "def_at_minute"}) {
+        EXPECT_NE(result.output.find(name), std::string::npos) << name << "\n" << result.output;
+    }
     EXPECT_FALSE(Has(result, "正在连接LogicDBServer")) << result.output;
 }
 

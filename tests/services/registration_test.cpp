@@ -2,16 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/singleton.h"
+#include "game/core/registry/logic_lists.h"
 #include "game/core/registry/m_logic_manager.h"
+#include "game/core/registry/p_logic_manager.h"
+#include "game/modules/adventure/adventure.h"
+#include "game/modules/growth/equipment_forging.h"
+#include "game/modules/growth/equipment_fragment.h"
+#include "game/modules/growth/equipment_strengthen.h"
+#include "game/modules/growth/get_hero.h"
+#include "game/modules/growth/hero_breach.h"
+#include "game/modules/growth/hero_fragment.h"
+#include "game/modules/growth/hero_train.h"
+#include "game/modules/growth/hero_upgrade.h"
+#include "game/modules/growth/skill_enlightenment.h"
+#include "game/modules/growth/skill_fragment.h"
+#include "game/modules/growth/skill_research.h"
+#include "game/modules/player/at.h"
+#include "game/modules/player/base_info.h"
+#include "game/modules/player/checkin.h"
+#include "game/modules/player/checkin_vip.h"
+#include "game/modules/player/equipment_table.h"
+#include "game/modules/player/gold.h"
+#include "game/modules/player/hero_table.h"
+#include "game/modules/player/level.h"
+#include "game/modules/player/mail.h"
+#include "game/modules/player/material.h"
+#include "game/modules/player/skill_table.h"
+#include "game/modules/player/viplevel.h"
 #include "game/services/config_manager.h"
 #include "game/services/notice_manager.h"
 #include "game/services/paomadeng_manager.h"
 #include "services/service_fixture.h"
+#include "support/output_capture.h"
 #include "support/player_log.h"
 
 namespace {
@@ -27,6 +55,66 @@ TEST_F(RegistrationTest, TheThreeManagersAreRegisteredUnderTheirNumbers) {
     EXPECT_EQ(managers.at(3), Talvik::SSingleton<ConfigManager>::Instance());
     EXPECT_EQ(managers.at(8), Talvik::SSingleton<PaomadengManager>::Instance());
     EXPECT_EQ(managers.at(9), Talvik::SSingleton<NoticeManager>::Instance());
+}
+
+// How many of a player's modules the game's list makes before T: the list is run on a
+// registry that holds a T already, so it makes every module before T's place and stops
+// there, refusing the second T.
+template <class T>
+size_t MadeBefore() {
+    const LogicLists* installed = LogicLists::Installed();
+    LogicLists::Install(nullptr);
+    PLogicManager registry(nullptr);
+    LogicLists::Install(installed);
+    registry.Register<T>(nullptr);
+    korvath_test::OutputCapture capture;
+    EXPECT_ANY_THROW(GameLogicLists().RegisterPlayerLogics(registry, nullptr));
+    return registry.GetMap().size() - 1;
+}
+
+template <class... T>
+std::vector<std::string> ConstructionOrder() {
+    std::map<size_t, std::string> byPlace;
+    ((byPlace[MadeBefore<T>()] = T(nullptr).GetName()), ...);
+    std::vector<std::string> names;
+    for (const auto& [place, name] : byPlace) {
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(RegistrationTest, APlayersModulesAreMadeInTheirListedOrder) {
+    // Given in number order; made in the list's.
+    const std::vector<std::string> made =
+        ConstructionOrder<BaseInfo, HeroTable, EquipmentTable, SkillTable, Material, Level, Gold,
+                          AT, Viplevel, Mail, Checkin, CheckinVip, Hero_Fragment, Hero_Upgrade,
+                          Hero_Train, Hero_Breach, Equipment_Fragment, Equipment_Strengthen,
+                          Equipment_Forging, Skill_Fragment, Skill_Enlightenment, Skill_Research,
+                          Adventure, GetHero>();
+    EXPECT_EQ(made, (std::vector<std::string>{"BaseInfo",
+                                              "HeroTable",
+                                              "EquipmentTable",
+                                              "SkillTable",
+                                              "Material",
+                                              "Level",
+                                              "Gold",
+                                              "AT",
+                                              "Viplevel",
+                                              "Mail",
+                                              "Checkin",
+                                              "CheckinVip",
+                                              "Hero_Train",
+                                              "Hero_Fragment",
+                                              "Hero_Upgrade",
+                                              "Hero_Breach",
+                                              "Equipment_Fragment",
+                                              "Equipment_Strengthen",
+                                              "Equipment_Forging",
+                                              "Skill_Fragment",
+                                              "Skill_Enlightenment",
+                                              "Skill_Research",
+                                              "Adventure",
+                                              "GetHero"}));
 }
 
 TEST_F(RegistrationTest, APlayersMessagesReachTheManagers) {

@@ -338,7 +338,7 @@ TEST_F(SnatchFragmentTest, TheSwitchDecidesRegistrationAndTheStartUpList) {
             snatching.push_back(rule);
         }
     }
-    ASSERT_EQ(snatching.size(), 4u);
+    ASSERT_EQ(snatching.size(), 7u);
     struct Row {
         const char* name;
         const char* lua;
@@ -347,13 +347,15 @@ TEST_F(SnatchFragmentTest, TheSwitchDecidesRegistrationAndTheStartUpList) {
         {"on, as bundled", "def_sf_enable = 1 def_sf_at = 2", true},
         {"on, no points per attempt", "def_sf_enable = 1 def_sf_at = 0", false},
         {"on, no scene", "def_sf_enable = 1 def_sf_sceneid = nil", false},
+        {"on, no chance at equal levels", "def_sf_enable = 1 def_sf_ratio_base = nil", false},
         {"off, no points per attempt", "def_sf_enable = 0 def_sf_at = 0", true},
         {"off, nothing of it", "def_sf_enable = 0 def_sf_at = nil def_sf_sceneid = nil", true},
         {"a switch that is neither", "def_sf_enable = 2", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        RunLua("def_sf_at = 2 def_sf_sceneid = 1 def_sf_saveplayer_num = 5");
+        RunLua(
+            "def_sf_at = 2 def_sf_sceneid = 1 def_sf_saveplayer_num = 5 def_sf_ratio_base = 0.5");
         RunLua(row.lua);
         EXPECT_EQ(CheckSettings(Lua(), snatching), row.passes);
     }

@@ -10,7 +10,6 @@
 #include "framework/foundation/s_rc4.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 
 namespace {
 
@@ -21,8 +20,7 @@ constexpr size_t kMaxStoredChars = (EncryptSystem::kMaxPlainBytes + 2) / 3 * 4;
 }  // namespace
 
 EncryptSystem::EncryptSystem() : cipher_(Talvik::SSingleton<Talvik::SRc4>::Instance()) {
-    const std::string key =
-        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(kKeySetting).ToString();
+    const std::string key = SettingText(kKeySetting);
     Talvik::SSingleton<Talvik::SRc4>::Instance()->SetKey(key.c_str());
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "game/core/core_settings.h"
+
 namespace Talvik {
 class SRc4;
 }
@@ -18,7 +20,7 @@ class EncryptSystem {
   public:
     // The Lua_Private setting holding the cipher key. Rows already stored were
     // enciphered under its value, so it must never change; it is never printed.
-    static constexpr const char* kKeySetting = "encrypt_key";
+    static constexpr TextSettingName kKeySetting = "encrypt_key";
     // A stored form deciphers into at most this many bytes less one: the format's bound.
     static constexpr int kMaxPlainBytes = 500;
 

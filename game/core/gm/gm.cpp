@@ -10,7 +10,6 @@
 #include "framework/foundation/tools.h"
 #include "framework/runtime/db/s_connection.h"
 #include "framework/runtime/db/s_recordset.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/core/gm/encrypt_system.h"
 #include "game/core/gm/text_check.h"
 #include "game/core/peers/db_interface.h"
@@ -73,9 +72,7 @@ void GM::Load(Talvik::SConnection* connection) {
         all.Next();
     }
     if (rows == 0) {
-        const std::string psw = Talvik::SSingleton<Talvik::LuaSys>::Instance()
-                                    ->GetGlobal(kDefaultPswSetting)
-                                    .ToString();
+        const std::string psw = SettingText(kDefaultPswSetting);
         if (!Add(kDefaultAccount, psw.c_str())) {
             // Nobody could log in to the back office: say so.
             out->Print("GM::Load 默认GM账号%s添加失败,没有可用的GM账号", kDefaultAccount);

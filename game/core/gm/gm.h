@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "game/core/core_settings.h"
+
 class DBInterface;
 class EncryptSystem;
 
@@ -24,7 +26,7 @@ struct st_GM {
 class GM {
   public:
     // The Lua_Private setting holding the default account's password.
-    static constexpr const char* kDefaultPswSetting = "gm_default_psw";
+    static constexpr TextSettingName kDefaultPswSetting = "gm_default_psw";
     static constexpr const char* kDefaultAccount = "qu8";
     // The kind of stored value a GM password is.
     static constexpr int kPswEm = 0;

@@ -3,19 +3,17 @@
 #include <cstdint>
 #include <cstring>
 
-#include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 
 namespace {
 
 // The settings are read as unsigned numbers; the start-up check keeps them at 0 or more.
-uint64_t Bound(const char* name) {
-    return static_cast<uint64_t>(
-        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToNumber());
+uint64_t Bound(NumberSettingName name) {
+    return static_cast<uint64_t>(SettingNumber(name));
 }
 
-int CheckLength(const char* text, const char* minName, const char* maxName) {
+int CheckLength(const char* text, NumberSettingName minName, NumberSettingName maxName) {
     const uint64_t length = std::strlen(text);
     if (length < Bound(minName)) {
         return 1;

@@ -10,11 +10,11 @@
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "framework/runtime/loaders/xml.h"
 #include "game/battle/battle.h"
 #include "game/battle/virtual_player_manager.h"
 #include "game/config/adventure_xml.h"
+#include "game/core/core_settings.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/at.h"
@@ -44,8 +44,8 @@ constexpr int kSceneType = 2;
 
 // A setting read at every use; a negative one (a reload can bring anything) costs
 // nothing rather than paying the player.
-int Cost(const char* setting) {
-    return std::max(0, Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(setting).ToInt());
+int Cost(NumberSettingName setting) {
+    return std::max(0, SettingInt(setting));
 }
 
 // The request's number under key; 0, which names no chapter, stage, box or count, when

@@ -4,9 +4,9 @@
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/config/equipment_forging_e.h"
 #include "game/config/level_equipment_forging_e.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/attribute.h"
 #include "game/modules/player/client_request.h"
@@ -22,25 +22,25 @@ const Level_Equipment_Forging_E* Levels() {
     return Talvik::SSingleton<Level_Equipment_Forging_E>::Instance();
 }
 
-// The attribute a kind's forging raises and the setting of its step; false for a kind
-// outside 1-4.
-bool ForgingStep(int type, emAttribute* attribute, const char** setting) {
+// The attribute a kind's forging raises and its step, read now; false for a kind outside
+// 1-4.
+bool ForgingStep(int type, emAttribute* attribute, int64_t* step) {
     switch (type) {
         case Equipment::kWeapon:
             *attribute = emAttribute_attack;
-            *setting = "def_forging_Weapon";
+            *step = SettingNumber("def_forging_Weapon");
             return true;
         case Equipment::kArmour:
             *attribute = emAttribute_defend;
-            *setting = "def_forging_Armour";
+            *step = SettingNumber("def_forging_Armour");
             return true;
         case Equipment::kOrnament:
             *attribute = emAttribute_magic;
-            *setting = "def_forging_Ornament";
+            *step = SettingNumber("def_forging_Ornament");
             return true;
         case Equipment::kHelm:
             *attribute = emAttribute_hp;
-            *setting = "def_forging_Helm";
+            *step = SettingNumber("def_forging_Helm");
             return true;
         default:
             return false;
@@ -50,11 +50,9 @@ bool ForgingStep(int type, emAttribute* attribute, const char** setting) {
 // One forging level more on the item's kind's bonus.
 void GrowForging(HeroEquipment* item) {
     emAttribute attribute{};
-    const char* setting = nullptr;
-    if (!ForgingStep(item->type, &attribute, &setting))
+    int64_t step = 0;
+    if (!ForgingStep(item->type, &attribute, &step))
         return;
-    const int64_t step =
-        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(setting).ToNumber();
     const auto found = item->forging.find(attribute);
     item->forging[attribute] =
         saturated::Add(found != item->forging.end() ? found->second : 0, step);

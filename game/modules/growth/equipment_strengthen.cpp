@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "framework/foundation/print_sys.h"
-#include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
 #include "game/modules/player/equipment.h"
@@ -17,8 +16,8 @@
 
 namespace {
 
-int64_t Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToNumber();
+int64_t Setting(NumberSettingName name) {
+    return SettingNumber(name);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/config/get_hero_xml.h"
 #include "game/config/hero_e.h"
+#include "game/core/core_settings.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
@@ -20,8 +20,8 @@
 
 namespace {
 
-int Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
+int Setting(NumberSettingName name) {
+    return SettingInt(name);
 }
 
 // A template drawn from the pool of kind 1, 2 or 3 into *tempid; false when the pool is
@@ -173,8 +173,8 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
         }
         Save();
     } else {
-        const char* const prices[] = {"def_gethero1_money", "def_gethero2_money",
-                                      "def_gethero3_money"};
+        const NumberSettingName prices[] = {"def_gethero1_money", "def_gethero2_money",
+                                            "def_gethero3_money"};
         const int price = Setting(prices[n - 1]);
         Gold* gold = GetLogic<Gold>();
         if (gold->GetGold() < price) {

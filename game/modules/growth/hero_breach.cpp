@@ -6,8 +6,8 @@
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/config/hero_breach_e.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
 #include "game/modules/player/gold.h"
@@ -18,9 +18,7 @@ namespace {
 
 // The material id of the breakthrough stone, read at each use.
 int BreachStone() {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()
-        ->GetGlobal("def_material_breachstone")
-        .ToInt();
+    return SettingInt("def_material_breachstone");
 }
 
 // The player's other heroes of the hero's template outside the line-up, by id.

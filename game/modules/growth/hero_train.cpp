@@ -4,9 +4,8 @@
 #include <cstdint>
 
 #include "framework/foundation/print_sys.h"
-#include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/attribute.h"
 #include "game/modules/player/client_request.h"
@@ -18,8 +17,8 @@
 
 namespace {
 
-int Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
+int Setting(NumberSettingName name) {
+    return SettingInt(name);
 }
 
 // The training settings, read at each use. Start-up holds each one to its range (pills,

@@ -4,8 +4,8 @@
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/config/skill_research_e.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
 #include "game/modules/player/gold.h"
@@ -46,8 +46,7 @@ void Skill_Research::C_QZ_RESEARCH_USE(Talvik::Data& d) {
         Refuse(2);
         return;
     }
-    const int material =
-        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal("def_research_material").ToInt();
+    const int material = SettingInt("def_research_material");
     Material* materials = GetLogic<Material>();
     if (materials->GetMaterial(material) < row->materialnum) {
         Refuse(3);

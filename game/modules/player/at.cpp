@@ -7,16 +7,15 @@
 
 #include "framework/foundation/date.h"
 #include "framework/foundation/print_sys.h"
-#include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/base_info.h"
 #include "game/modules/player/player_row.h"
 
 namespace {
 
-int Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
+int Setting(NumberSettingName name) {
+    return SettingInt(name);
 }
 
 int MaxAT() {

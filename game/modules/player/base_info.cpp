@@ -11,10 +11,10 @@
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/battle/battle.h"
 #include "game/battle/virtual_player_manager.h"
 #include "game/config/battle_xml.h"
+#include "game/core/core_settings.h"
 #include "game/core/gm/text_check.h"
 #include "game/core/load/load_manager.h"
 #include "game/core/peers/db_interface.h"
@@ -126,8 +126,7 @@ Talvik::Data BaseInfo::GetData() {
     d["dex"] = dex_;
     d["hero"] = GetHeroData();
     // Read at every call, so a reload of the settings shows at the next login.
-    d["maxpower"] =
-        Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal("def_baseinfo_max_power").ToInt();
+    d["maxpower"] = SettingInt("def_baseinfo_max_power");
     return d;
 }
 

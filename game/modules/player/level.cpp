@@ -9,9 +9,9 @@
 #include "framework/foundation/quote_sql.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
-#include "framework/runtime/loaders/lua_sys.h"
 #include "game/config/level_e.h"
 #include "game/config/level_xml.h"
+#include "game/core/core_settings.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/at.h"
@@ -31,8 +31,8 @@ tinyxml2::XMLElement* RewardOf(int level) {
     return Talvik::SSingleton<Level_xml>::Instance()->Get(level);
 }
 
-int Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToInt();
+int Setting(NumberSettingName name) {
+    return SettingInt(name);
 }
 
 // A list of int values, as the column stores it; false when the text is no such list.

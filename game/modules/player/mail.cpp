@@ -12,7 +12,7 @@
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
-#include "framework/runtime/loaders/lua_sys.h"
+#include "game/core/core_settings.h"
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/modules/player/client_request.h"
@@ -22,8 +22,8 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-int64_t Setting(const char* name) {
-    return Talvik::SSingleton<Talvik::LuaSys>::Instance()->GetGlobal(name).ToNumber();
+int64_t Setting(NumberSettingName name) {
+    return SettingNumber(name);
 }
 
 DBInterface* Db() {
