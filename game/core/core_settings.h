@@ -34,6 +34,10 @@ constexpr int64_t kPortMax = 65535;
 // Tools::RandomInt draws from at most 327,679,999 results: bounds from 0 to this stay
 // within that whatever their pair.
 constexpr int64_t kRollBoundMax = 327679998;
+// The longest account name, password or player name a setting may allow: far below what
+// would keep their statements from fitting one frame, which a name already taken into
+// memory must never fail to do.
+constexpr int64_t kNameBytesMax = 4096;
 
 // The settings of the core: peers, the game database, the back office, the preload, the
 // alert and the backlog of statements for the logic database server; then those of the
@@ -61,12 +65,12 @@ inline constexpr SettingRule kList[] = {
     // (both secrets), and the bounds of account names, passwords and player names.
     {"encrypt_key", SettingRule::kText},
     {"gm_default_psw", SettingRule::kText},
-    {"def_accountminlength", SettingRule::kNumber, 0},
-    {"def_accountmaxlength", SettingRule::kNumber, 0},
-    {"def_pswminlength", SettingRule::kNumber, 0},
-    {"def_pswmaxlength", SettingRule::kNumber, 0},
-    {"def_nameminlength", SettingRule::kNumber, 0},
-    {"def_namemaxlength", SettingRule::kNumber, 0},
+    {"def_accountminlength", SettingRule::kNumber, 0, kNameBytesMax},
+    {"def_accountmaxlength", SettingRule::kNumber, 0, kNameBytesMax},
+    {"def_pswminlength", SettingRule::kNumber, 0, kNameBytesMax},
+    {"def_pswmaxlength", SettingRule::kNumber, 0, kNameBytesMax},
+    {"def_nameminlength", SettingRule::kNumber, 0, kNameBytesMax},
+    {"def_namemaxlength", SettingRule::kNumber, 0, kNameBytesMax},
     // A new player's money and action points.
     {"def_active_gold", SettingRule::kNumber, INT32_MIN, INT32_MAX},
     {"def_active_silver", SettingRule::kNumber, INT32_MIN, INT32_MAX},

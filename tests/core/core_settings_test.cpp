@@ -124,6 +124,7 @@ TEST_F(CoreSettingsTest, EachBadSettingIsNamedAndNeverItsValue) {
         {"missing cipher key", "encrypt_key = nil", "encrypt_key"},
         {"missing default GM password", "gm_default_psw = nil", "gm_default_psw"},
         {"negative bound", "def_pswminlength = -1", "def_pswminlength"},
+        {"names too long for a statement", "def_namemaxlength = 1000000", "def_namemaxlength"},
         {"negative action point cap", "def_at_max = -1", "def_at_max"},
         {"a battle that pays action points", "def_adventure_at = -1", "def_adventure_at"},
         {"money beyond an int", "def_active_silver = 3000000000", "def_active_silver"},
