@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -126,6 +127,13 @@ TEST_F(SnatchFragmentTest, TheChanceFollowsTheLevelsWithinItsBounds) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(SnatchFragment::Chance(row.mine, row.theirs), row.chance);
     }
+    // Settings past the int range in their products, or not numbers at all, are held.
+    RunLua("def_sf_ratio_base = 1e300 def_sf_ratio_level = 1e300 def_sf_ratio_max = 1e300");
+    EXPECT_EQ(SnatchFragment::Chance(20, 20), INT_MAX);
+    EXPECT_EQ(SnatchFragment::Chance(40, 20), 0);
+    EXPECT_EQ(SnatchFragment::Chance(20, 40), INT_MAX);
+    RunLua("def_sf_ratio_base = 0/0");
+    EXPECT_EQ(SnatchFragment::Chance(20, 20), 0);
 }
 
 TEST_F(SnatchFragmentTest, RepeatedAttemptsRollEachAgainstTheChance) {
