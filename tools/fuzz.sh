@@ -40,8 +40,8 @@ probe_clang() {
         '#include <cstdint>' '#include <cstddef>' \
         'extern "C" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }' \
         >"$out/probe.cpp"
-    "$cxx" -std=c++20 -fsanitize=fuzzer,address,undefined "$out/probe.cpp" -o "$out/probe" \
-        >/dev/null 2>&1
+    "$cxx" -std=c++20 -fsanitize=fuzzer,address,undefined,float-cast-overflow "$out/probe.cpp" \
+        -o "$out/probe" >/dev/null 2>&1
 }
 
 find_clang() {

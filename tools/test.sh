@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the threaded runtime and network tests under
-# ThreadSanitizer, then the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# ThreadSanitizer, then the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
+# (with float-cast-overflow, which g++ leaves out of "undefined": the asan preset).
 # Benchmarks are built, not timed. KORVATH_SKIP_TSAN=1 leaves the ThreadSanitizer step out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

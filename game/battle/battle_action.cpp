@@ -208,16 +208,16 @@ void BattleRule::Attack(BattleHero* attacker, BattleHero* defender, Skill* skill
     if (u < kBlockBand) {
         if (!BandCheck(attacker->GetAttribute(emAttribute_hit),
                        defender->GetAttribute(emAttribute_miss))) {
-            AddEffect(Made<Effect_Outcome>(id, defender, Effect_Outcome::kMiss));
+            AddEffect(Made<Effect_Miss>(id, defender));
             return;
         }
-        AddEffect(Made<Effect_Outcome>(id, defender, Effect_Outcome::kHit));
+        AddEffect(Made<Effect_Hit>(id, defender));
     } else if (u < kCritBand) {
         if (BandCheck(attacker->GetAttribute(emAttribute_brokenshield),
                       defender->GetAttribute(emAttribute_shield))) {
-            AddEffect(Made<Effect_Outcome>(id, defender, Effect_Outcome::kBrokenshield));
+            AddEffect(Made<Effect_Brokenshield>(id, defender));
         } else {
-            AddEffect(Made<Effect_Outcome>(id, defender, Effect_Outcome::kShield));
+            AddEffect(Made<Effect_Shield>(id, defender));
             counter = dmg - dmg / 2;
             dmg -= counter;
             hptype = 2;
@@ -226,9 +226,9 @@ void BattleRule::Attack(BattleHero* attacker, BattleHero* defender, Skill* skill
         // The defender's holdcrit against the attacker's crit: more crit, more crits.
         if (BandCheck(defender->GetAttribute(emAttribute_holdcrit),
                       attacker->GetAttribute(emAttribute_crit))) {
-            AddEffect(Made<Effect_Outcome>(id, defender, Effect_Outcome::kHoldcrit));
+            AddEffect(Made<Effect_Holdcrit>(id, defender));
         } else {
-            AddEffect(Made<Effect_Outcome>(id, defender, Effect_Outcome::kCirt));
+            AddEffect(Made<Effect_Cirt>(id, defender));
             dmg = battle_math::Truncate(static_cast<double>(dmg) * 2);
             hptype = 1;
         }

@@ -71,6 +71,10 @@ void BattleHero::FromHero(Player* player, Hero* hero) {
     }
     SkillTable* skills = player->GetLogic<SkillTable>();
     for (const auto& [slot, id] : hero->skill) {
+        // A hero whose template has no skill keeps its first slot holding 0: no skill,
+        // not a missing one (skill rows are numbered from 1).
+        if (id == 0)
+            continue;
         HeroSkill* owned = skills != nullptr ? skills->GetSkill(id) : nullptr;
         if (owned == nullptr || owned->GetSkill() == nullptr) {
             Talvik::Printer()->Print("BattleHero::FromHero 技能不存在,playerid=%" PRId64
@@ -123,9 +127,10 @@ int64_t BattleHero::GetAttribute(int id) const {
         if (attribute == nullptr)
             continue;
         v = saturated::Add(v, attribute->GetValue(id));
-        const double scaled =
-            static_cast<double>(v) * static_cast<double>(attribute->GetValue(id + 1)) / 10000;
-        v = saturated::Add(v, battle_math::Truncate(scaled));
+        // The whole sum is truncated, not the product alone: 100 with a ratio of -50
+        // gives 99.5 and so 99.
+        const double f = static_cast<double>(v);
+        v = battle_math::Truncate(f + f * static_cast<double>(attribute->GetValue(id + 1)) / 10000);
     }
     return v;
 }

@@ -53,25 +53,6 @@ void Effect::ReadTempId(tinyxml2::XMLElement* element) {
     }
 }
 
-const char* Effect_Outcome::DebugText() const {
-    switch (type) {
-        case kCirt:
-            return "暴击";
-        case kHoldcrit:
-            return "防暴";
-        case kMiss:
-            return "闪避";
-        case kHit:
-            return "命中";
-        case kShield:
-            return "格挡";
-        case kBrokenshield:
-            return "破招";
-        default:
-            return nullptr;
-    }
-}
-
 void Effect_Hp::Apply() {
     target->ChangeHp(hp);
 }

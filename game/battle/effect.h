@@ -42,14 +42,54 @@ class Effect {
     virtual const char* DebugText() const = 0;
 };
 
-// An effect that changes nothing: the outcome of a band check.
-class Effect_Outcome : public Effect {
+// The outcomes of an attack's band check: they change nothing, and only show the client
+// which way the draw went.
+class Effect_Cirt : public Effect {
   public:
-    enum : int { kCirt = 2, kHoldcrit = 3, kMiss = 4, kHit = 5, kShield = 6, kBrokenshield = 7 };
-    explicit Effect_Outcome(int kind) : Effect(kind) {}
+    Effect_Cirt() : Effect(2) {}
 
   protected:
-    const char* DebugText() const override;
+    const char* DebugText() const override { return "暴击"; }
+};
+
+class Effect_Holdcrit : public Effect {
+  public:
+    Effect_Holdcrit() : Effect(3) {}
+
+  protected:
+    const char* DebugText() const override { return "防暴"; }
+};
+
+class Effect_Miss : public Effect {
+  public:
+    Effect_Miss() : Effect(4) {}
+
+  protected:
+    const char* DebugText() const override { return "闪避"; }
+};
+
+class Effect_Hit : public Effect {
+  public:
+    Effect_Hit() : Effect(5) {}
+
+  protected:
+    const char* DebugText() const override { return "命中"; }
+};
+
+class Effect_Shield : public Effect {
+  public:
+    Effect_Shield() : Effect(6) {}
+
+  protected:
+    const char* DebugText() const override { return "格挡"; }
+};
+
+class Effect_Brokenshield : public Effect {
+  public:
+    Effect_Brokenshield() : Effect(7) {}
+
+  protected:
+    const char* DebugText() const override { return "破招"; }
 };
 
 class Effect_Hp : public Effect {

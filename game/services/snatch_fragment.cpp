@@ -213,12 +213,12 @@ void SnatchFragment::C_QZ_GET_SF(Player* player, Talvik::Data& d) {
         d.Push(id);
         ++listed;
     }
+    // Counted on the answer itself: pairs the client sent leave room for fewer near ids.
     for (int64_t id : near) {
-        if (listed == kListSize) {
+        if (d.GetNum() >= kListSize) {
             break;
         }
         d.Push(id);
-        ++listed;
     }
     SendToClient(player, QZ_C_GET_SF_KIND, d);
 }
@@ -294,7 +294,7 @@ void SnatchFragment::C_QZ_SF_NUM(Player* player, Talvik::Data& d) {
     const int64_t id = OpponentId(d);
     int fragment = 0;
     int num = 0;
-    if (!client_request::Int(d, "num", &num) || num <= 0) {
+    if (!client_request::Int(d, "num", &num) || num <= 0 || num > kMaxAttempts) {
         Talvik::Printer()->Print("SnatchFragment::C_QZ_SF_NUM 错误1");
         return;
     }
@@ -306,8 +306,7 @@ void SnatchFragment::C_QZ_SF_NUM(Player* player, Talvik::Data& d) {
     if (!ReadSetting("def_sf_at", &each)) {
         return;
     }
-    // In 64 bits: any num the points cannot pay for is refused before anything is spent,
-    // so the points bound the attempts.
+    // In 64 bits: any num the points cannot pay for is refused before anything is spent.
     const int64_t cost = int64_t{each} * num;
     AT* at = player->GetLogic<AT>();
     if (at->GetAT() < cost) {

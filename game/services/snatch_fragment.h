@@ -34,6 +34,15 @@ class SnatchFragment : public ManagerLogic {
     static constexpr int kNoFragment = 1;
     static constexpr int kTooFewPoints = 2;
 
+    // The most attempts one request of kind 4 may ask for; more is refused like a num of
+    // 0, before anything is spent. The answer's "result" holds one pair per attempt, a
+    // number key and 0 or 1: 4 bytes up to key 2047, 5 beyond. The binary form writes at
+    // most 8,191 pairs in one table, and that, not the frame's 1,048,576 bytes (these
+    // attempts take under 40 KB of it), is what a longer answer would break: the gate
+    // would drop it after the points were spent. 8,000 leaves a margin below it, and
+    // keeps the main thread's loop of draws short whatever points a GM gives.
+    static constexpr int kMaxAttempts = 8000;
+
     LOGIC_CLASS_ID(SnatchFragment, Logic)
 
     int GetLogicId() const override { return emLogic_SnatchFragment; }

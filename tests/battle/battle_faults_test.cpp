@@ -149,6 +149,27 @@ TEST_F(BattleTest, HitPointChangesOfTheLowestNumberAreHeldNotNegated) {
     }
 }
 
+TEST_F(BattleTest, FormulasPastTheIntegerRangeAreHeldNotUndefined) {
+    // Values near the top of 64 bits: the blow, its doubling and the growth of the hit
+    // point maximum all leave the range in double precision before they are held.
+    LoadXml<Skill_xml>("Skill.xml", R"(<SkillList>
+        <Skill tempid="1"><Param value="0"/></Skill>
+        <Skill tempid="26"><Param value="9000000000000000000"/></Skill>
+        <Skill tempid="29"><Param value="9000000000000000000"/></Skill>
+    </SkillList>)");
+    auto side1 = Side(R"(<Player dex="10"><Hero tempid="101" hp="2000000000" attack="2000000000")"
+                      R"( magic="2000000000" hit="100" brokenshield="100">)"
+                      R"(<Skill tempid="26"/><Skill tempid="29"/></Hero></Player>)");
+    auto side2 = OneHero(5, R"(hp="2000000000")");
+    const Result r = Fight(side1.get(), side2.get());
+    EXPECT_EQ(r.wingroupid, 1);
+    const std::vector<std::string> actions = Records(r.report, 6);
+    ASSERT_GE(actions.size(), 2u);
+    EXPECT_NE(actions[0].find(R"("hpmax":9223372036854775807,"hp":2147483647)"), std::string::npos)
+        << actions[0];
+    EXPECT_NE(actions[1].find(R"("hp":-9223372036854775807)"), std::string::npos) << actions[1];
+}
+
 TEST_F(BattleTest, AnHpBuffThatKillsStopsTheTicksOfItsHero) {
     auto side1 = Side(
         R"(<Player dex="10"><Hero tempid="101" hp="500"><Skill tempid="21"/></Hero></Player>)");

@@ -71,7 +71,10 @@ class PlayerSideTest : public korvath_test::HeroTest {
 
 TEST_F(PlayerSideTest, APlayersSideIsACopyThatTheBattleLeavesBehind) {
     Player player(42301);
-    Load(player, {StoredHero{.id = 1, .skill = "{[1]=3,[2]=42}", .weapon = 7}, StoredHero{.id = 2}},
+    // Hero 2's template has no skill: its first slot holds 0.
+    Load(player,
+         {StoredHero{.id = 1, .skill = "{[1]=3,[2]=42}", .weapon = 7},
+          StoredHero{.id = 2, .tempid = 102, .rank = 2, .skill = "{[1]=0}"}},
          Others());
     ASSERT_FALSE(player.LoadFailed());
     Messages();
@@ -103,6 +106,8 @@ TEST_F(PlayerSideTest, APlayersSideIsACopyThatTheBattleLeavesBehind) {
     EXPECT_NE(
         output.ConsoleText().find("BattleHero::FromHero 技能不存在,playerid=42301,heroid=1,id=42"),
         std::string::npos);
+    EXPECT_EQ(output.ConsoleText().find("heroid=2"), std::string::npos)
+        << "a slot holding 0 is no skill, not a missing one";
 
     EXPECT_EQ(DataText(Of(player)->GetHero(1)->ToData()), heroBefore);
     EXPECT_EQ(DataText(player.GetLogic<EquipmentTable>()->GetEquipment(7)->ToData()), itemBefore);

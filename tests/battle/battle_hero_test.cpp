@@ -50,6 +50,7 @@ TEST_F(BattleHeroTest, AttributeBuffsAddThenScaleInIdOrder) {
         {"two ratios of 10 %", {{4, 1000}, {4, 1000}}, 3, 121},
         {"a buff of another attribute", {{5, 1000}}, 3, 100},
         {"a negative ratio", {{4, -20000}}, 3, -100},
+        {"a ratio of -50 truncates the whole sum", {{4, -50}}, 3, 99},
         {"hp is never asked in battle", {{1, 50}, {2, 5000}}, 1, 0},
         {"a ratio id", {{4, 5000}}, 4, 0},
         {"outside the flat ids", {}, 21, 0},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -19,18 +20,21 @@
 #include "game/config/material_e.h"
 #include "game/config/skill_fragment_e.h"
 #include "game/core/core_settings.h"
+#include "game/core/gate/frame_size.h"
 #include "game/core/registry/m_logic_manager.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
 #include "peers/peer_fixture.h"
 #include "services/service_fixture.h"
+#include "support/output_capture.h"
 #include "support/player_log.h"
 #include "support/work_folder.h"
 #include "tools/peers/logic_db_stand_in.h"
 
 namespace {
 
+using korvath_test::OutputCapture;
 using korvath_test::PlayerLog;
 using Lines = std::vector<std::string>;
 
@@ -123,6 +127,13 @@ TEST_F(SnatchFragmentTest, TheChanceFollowsTheLevelsWithinItsBounds) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(SnatchFragment::Chance(row.mine, row.theirs), row.chance);
     }
+    // Settings past the int range in their products, or not numbers at all, are held.
+    RunLua("def_sf_ratio_base = 1e300 def_sf_ratio_level = 1e300 def_sf_ratio_max = 1e300");
+    EXPECT_EQ(SnatchFragment::Chance(20, 20), INT_MAX);
+    EXPECT_EQ(SnatchFragment::Chance(40, 20), 0);
+    EXPECT_EQ(SnatchFragment::Chance(20, 40), INT_MAX);
+    RunLua("def_sf_ratio_base = 0/0");
+    EXPECT_EQ(SnatchFragment::Chance(20, 20), 0);
 }
 
 TEST_F(SnatchFragmentTest, RepeatedAttemptsRollEachAgainstTheChance) {
@@ -165,8 +176,8 @@ TEST_F(SnatchFragmentTest, TheActionPointsDecideBeforeAnythingIsSpent) {
     } rows[] = {
         {"exactly three attempts' worth", 6, 3, 0, 0},
         {"one point short", 5, 3, 2, 5},
-        {"a num whose cost does not fit an int", 20, 2147483647, 2, 20},
-        {"a num past half the int range", 20, 1073741824, 2, 20},
+        {"a num whose cost does not fit an int", 20, 2147483647, -1, 20},
+        {"a num past half the int range", 20, 1073741824, -1, 20},
         {"num 0", 20, 0, -1, 20},
         {"a negative num", 20, -3, -1, 20},
     };
@@ -190,6 +201,38 @@ TEST_F(SnatchFragmentTest, TheActionPointsDecideBeforeAnythingIsSpent) {
         }
         EXPECT_EQ(player->GetLogic<AT>()->GetAT(), row.pointsAfter);
     }
+}
+
+TEST_F(SnatchFragmentTest, TheMostAttemptsFitOneFrameAndOneMoreSpendsNothing) {
+    constexpr unsigned kKey = 0x01000788u;
+    constexpr int kMost = SnatchFragment::kMaxAttempts;
+    At(7809, 0x01000789u, 20, 0);
+    Player* player = At(7808, kKey, 20, 2 * (kMost + 1));
+    {
+        OutputCapture output;
+        const Lines refused =
+            Ask(kKey, SnatchFragment::C_QZ_SF_NUM_KIND, Request(7809, kFragment, kMost + 1));
+        EXPECT_TRUE(refused.empty()) << refused.size() << " answers";
+        EXPECT_EQ(output.ConsoleLines(), Lines{"SnatchFragment::C_QZ_SF_NUM 错误1"});
+    }
+    EXPECT_EQ(player->GetLogic<AT>()->GetAT(), 2 * (kMost + 1));
+
+    const Lines sent = Ask(kKey, SnatchFragment::C_QZ_SF_NUM_KIND, Request(7809, kFragment, kMost));
+    ASSERT_FALSE(sent.empty());
+    const std::string prefix = "client 30.5 ";
+    ASSERT_EQ(sent.front().rfind(prefix, 0), 0u);
+    Talvik::Data answer;
+    ASSERT_TRUE(Talvik::SSerialize::FromString(answer, sent.front().c_str() + prefix.size()));
+    EXPECT_EQ(answer["result"].GetNum(), kMost);
+    // As the gate frames it for the client.
+    Talvik::Data message;
+    message["servertype"] = 1;
+    message["fid"] = 30;
+    message["protocol"] = 5;
+    message["id"] = kKey & 0xFFFFFFu;
+    message["d"] = answer;
+    EXPECT_TRUE(FitsOneFrame(message));
+    EXPECT_EQ(player->GetLogic<AT>()->GetAT(), 2);
 }
 
 TEST_F(SnatchFragmentTest, UnknownOpponentsAndFragments) {
@@ -264,9 +307,26 @@ TEST_F(SnatchFragmentTest, TheListHoldsTwoHigherThenTheLowestNear) {
         At(id, 0, 56, 0);
     }
     At(7921, 0, 44, 0);  // more than 5 levels below: never chosen
-    Talvik::srand(7);
-    EXPECT_EQ(Ask(kKey, SnatchFragment::C_QZ_GET_SF_KIND, Talvik::Data()),
-              Lines{PlayerLog::Client(30, 1, "{[1]=7911,[2]=7912,[3]=7901,[4]=7902,[5]=7903}")});
+    // The near ids stop when the answer holds five pairs, the client's own included; the
+    // higher ones come whatever it sent.
+    struct Row {
+        const char* name;
+        const char* request;
+        const char* answer;
+    } rows[] = {
+        {"an empty request", "", "{[1]=7911,[2]=7912,[3]=7901,[4]=7902,[5]=7903}"},
+        {"one pair of its own", "{[\"x\"]=1}", "{[\"x\"]=1,[1]=7911,[2]=7912,[3]=7901,[4]=7902}"},
+        {"four pairs of its own", "{[\"a\"]=1,[\"b\"]=2,[\"c\"]=3,[\"e\"]=4}",
+         "{[\"a\"]=1,[\"b\"]=2,[\"c\"]=3,[\"e\"]=4,[1]=7911,[2]=7912}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Talvik::Data request;
+        ASSERT_TRUE(Talvik::SSerialize::FromString(request, row.request));
+        Talvik::srand(7);
+        EXPECT_EQ(Ask(kKey, SnatchFragment::C_QZ_GET_SF_KIND, request),
+                  Lines{PlayerLog::Client(30, 1, row.answer)});
+    }
 }
 
 TEST_F(SnatchFragmentTest, ShutDownKeepsTheLowestIdsOfEachLevelAndStartUpReadsThemBack) {
