@@ -34,10 +34,10 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player.h"
 #include "game/core/zone/qubiao_manager.h"
-#include "game/modules/player/equipment_table.h"
-#include "game/modules/player/hero_table.h"
+#include "game/modules/equipment/equipment_table.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/mail.h"
-#include "game/modules/player/skill_table.h"
+#include "game/modules/skill/skill_table.h"
 #include "game/services/registration.h"
 
 // Bytes the heap holds for operator new while counting is on, by the allocator's own

@@ -6,9 +6,9 @@
 #include "game/battle/battle.h"
 #include "game/battle/virtual_player.h"
 #include "game/core/player/player.h"
+#include "game/modules/hero/hero.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/base_info.h"
-#include "game/modules/player/hero.h"
-#include "game/modules/player/hero_table.h"
 
 void BattleGroup::FromPlayer(Player* player, int maxheronum) {
     playerid = player->GetPlayerID();

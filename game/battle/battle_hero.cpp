@@ -10,11 +10,11 @@
 #include "game/battle/battle_settings.h"
 #include "game/battle/virtual_player.h"
 #include "game/core/player/player.h"
-#include "game/modules/player/equipment_table.h"
-#include "game/modules/player/hero.h"
-#include "game/modules/player/hero_attribute.h"
-#include "game/modules/player/skill_table.h"
+#include "game/modules/equipment/equipment_table.h"
+#include "game/modules/hero/hero.h"
+#include "game/modules/hero/hero_attribute.h"
 #include "game/modules/saturate.h"
+#include "game/modules/skill/skill_table.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/battle/skill.h"
-#include "game/modules/player/equipment.h"
-#include "game/modules/player/hero_base.h"
+#include "game/modules/equipment/equipment.h"
+#include "game/modules/hero/hero_base.h"
 
 class VirtualPlayer;
 

@@ -17,11 +17,11 @@
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
+#include "game/modules/equipment/equipment_table.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/base_info.h"
-#include "game/modules/player/equipment_table.h"
-#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
-#include "game/modules/player/skill_table.h"
+#include "game/modules/skill/skill_table.h"
 
 namespace {
 

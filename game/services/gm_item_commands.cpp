@@ -2,10 +2,10 @@
 // the module and answered with an empty error text.
 #include "framework/foundation/print_sys.h"
 #include "game/core/player/player.h"
-#include "game/modules/player/equipment_table.h"
-#include "game/modules/player/hero_table.h"
+#include "game/modules/equipment/equipment_table.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/material.h"
-#include "game/modules/player/skill_table.h"
+#include "game/modules/skill/skill_table.h"
 #include "game/services/gm_commands.h"
 #include "game/services/gm_request.h"
 

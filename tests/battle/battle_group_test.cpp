@@ -14,9 +14,9 @@
 #include "game/battle/battle.h"
 #include "game/core/logic/em_logic.h"
 #include "game/core/player/player.h"
-#include "game/modules/player/equipment_table.h"
-#include "game/modules/player/skill_table.h"
-#include "modules/player/hero_fixture.h"
+#include "game/modules/equipment/equipment_table.h"
+#include "game/modules/skill/skill_table.h"
+#include "modules/hero/hero_fixture.h"
 #include "support/data_text.h"
 #include "support/output_capture.h"
 

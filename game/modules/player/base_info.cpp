@@ -20,11 +20,11 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/zone/qubiao_manager.h"
+#include "game/modules/hero/hero.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/at.h"
 #include "game/modules/player/client_request.h"
 #include "game/modules/player/gold.h"
-#include "game/modules/player/hero.h"
-#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/player_row.h"
 

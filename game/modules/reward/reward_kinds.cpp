@@ -6,14 +6,14 @@
 #include "framework/foundation/print_sys.h"
 #include "framework/runtime/loaders/xml.h"
 #include "game/core/player/player.h"
+#include "game/modules/equipment/equipment_table.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/base_info.h"
-#include "game/modules/player/equipment_table.h"
 #include "game/modules/player/gold.h"
-#include "game/modules/player/hero_table.h"
 #include "game/modules/player/level.h"
 #include "game/modules/player/material.h"
-#include "game/modules/player/skill_table.h"
 #include "game/modules/saturate.h"
+#include "game/modules/skill/skill_table.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "game/core/logic/em_logic.h"
 #include "game/core/player/player.h"
 #include "game/modules/adventure/adventure.h"
-#include "modules/player/hero_fixture.h"
+#include "modules/hero/hero_fixture.h"
 #include "support/player_log.h"
 
 namespace korvath_test {

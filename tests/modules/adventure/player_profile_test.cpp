@@ -16,7 +16,7 @@
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "game/modules/player/base_info.h"
-#include "modules/player/hero_fixture.h"
+#include "modules/hero/hero_fixture.h"
 #include "peers/peer_fixture.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"

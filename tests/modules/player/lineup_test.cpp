@@ -12,9 +12,9 @@
 #include "game/config/hero_e.h"
 #include "game/core/logic/em_logic.h"
 #include "game/core/player/player.h"
+#include "game/modules/hero/hero_table.h"
 #include "game/modules/player/base_info.h"
-#include "game/modules/player/hero_table.h"
-#include "modules/player/hero_fixture.h"
+#include "modules/hero/hero_fixture.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
 
