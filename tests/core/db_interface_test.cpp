@@ -57,6 +57,13 @@ Frame ReadFrame(PeerSocket& peer) {
     return frame;
 }
 
+// The statement of number n: about size bytes, its number first, so the peer can tell
+// which it got.
+std::string Numbered(int n, size_t size) {
+    return "insert into NoticeManager(id,text) values(" + std::to_string(n) + ",'" +
+           std::string(size, 'x') + "')";
+}
+
 class DBInterfaceTest : public ::testing::Test {
   protected:
     DBInterfaceTest() { net_.Init(2); }
@@ -72,6 +79,17 @@ class DBInterfaceTest : public ::testing::Test {
         ASSERT_TRUE(logPeer_.Valid());
         if (announce) {
             db_.OnLinkUp();
+        }
+    }
+
+    // Statements 1 to count of 30 KB each to a peer that reads nothing, through a link
+    // of a 64 KB window: the kernel's buffers fill, and the rest waits.
+    void FillAPeerThatReadsNothing(int count) {
+        logicListener_.SetReceiveBuffer(4096);
+        ConnectBoth();
+        db_.SetWindowForTest(64 * 1024);
+        for (int n = 1; n <= count; ++n) {
+            ASSERT_TRUE(db_.Exec("%s", Numbered(n, 30000).c_str()));
         }
     }
 
@@ -258,13 +276,6 @@ TEST_F(DBInterfaceTest, ARequestLeavesOnlyWhenNothingWaitsBeforeIt) {
     EXPECT_EQ(frame.data["playerid"].ToNumber(), 42005);
 }
 
-// The statement of number n: about size bytes, its number first, so the peer can tell
-// which it got.
-std::string Numbered(int n, size_t size) {
-    return "insert into NoticeManager(id,text) values(" + std::to_string(n) + ",'" +
-           std::string(size, 'x') + "')";
-}
-
 // The numbers of the whole statements in the bytes a peer read, in order; a frame cut off
 // by the end of the stream is left out, as the peer would drop it.
 std::vector<int> NumbersIn(const std::string& stream) {
@@ -322,13 +333,8 @@ TEST_F(DBInterfaceTest, APeerThatStopsReadingLeavesTheRestInTheBacklog) {
 // afterwards and what the file holds are every statement, in order, none twice.
 TEST_F(DBInterfaceTest, EndingTheLinkKeepsWhatTheKernelTookAndHoldsTheRest) {
     korvath_test::WorkFolder folder;
-    logicListener_.SetReceiveBuffer(4096);
-    ConnectBoth();
-    db_.SetWindowForTest(64 * 1024);
     const int count = 200;
-    for (int n = 1; n <= count; ++n) {
-        ASSERT_TRUE(db_.Exec("%s", Numbered(n, 30000).c_str()));
-    }
+    ASSERT_NO_FATAL_FAILURE(FillAPeerThatReadsNothing(count));
     ASSERT_NE(db_.InFlight(), 0u);
     db_.EndLink();
     EXPECT_FALSE(db_.LinkUp());
@@ -351,13 +357,8 @@ TEST_F(DBInterfaceTest, EndingTheLinkKeepsWhatTheKernelTookAndHoldsTheRest) {
 // A dropped link: the frames the kernel never took whole go first on the next link, and
 // nothing arrives twice or out of order.
 TEST_F(DBInterfaceTest, FramesADroppedLinkNeverTookGoFirstOnTheNext) {
-    logicListener_.SetReceiveBuffer(4096);
-    ConnectBoth();
-    db_.SetWindowForTest(64 * 1024);
     const int count = 200;
-    for (int n = 1; n <= count; ++n) {
-        ASSERT_TRUE(db_.Exec("%s", Numbered(n, 30000).c_str()));
-    }
+    ASSERT_NO_FATAL_FAILURE(FillAPeerThatReadsNothing(count));
     const std::string first = logicPeer_.ReadExact(100000);
     logicPeer_.Close();  // gone with unread bytes: the server's side is reset
     for (int waited = 0; waited < 10000 && logicDb_.IsConnect(); ++waited) {

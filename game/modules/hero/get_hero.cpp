@@ -146,6 +146,17 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
     // ids are used up keeps its free draw and its gold.
     HeroTable* heros = GetLogic<HeroTable>();
     int tempid = 0;
+    const auto drawMakeable = [&] {
+        if (!Draw(n, &tempid)) {
+            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误2");
+            return false;
+        }
+        if (!heros->CanAdd(tempid)) {
+            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误3");
+            return false;
+        }
+        return true;
+    };
     if (isfree) {
         const bool available =
             n == 1 ? gethero1_num_ < Setting("def_gethero1_freenum") && gethero1_lastfree_ == 0
@@ -155,12 +166,7 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
             SendToClient(kGetHero123Reply, d);
             return;
         }
-        if (!Draw(n, &tempid)) {
-            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误2");
-            return;
-        }
-        if (!heros->CanAdd(tempid)) {
-            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误3");
+        if (!drawMakeable()) {
             return;
         }
         if (n == 1) {
@@ -182,12 +188,7 @@ void GetHero::C_QZ_GET_HERO123(Talvik::Data& d) {
             SendToClient(kGetHero123Reply, d);
             return;
         }
-        if (!Draw(n, &tempid)) {
-            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误2");
-            return;
-        }
-        if (!heros->CanAdd(tempid)) {
-            Talvik::Printer()->Print("GetHero::C_QZ_GET_HERO123 错误3");
+        if (!drawMakeable()) {
             return;
         }
         gold->AddGold(-price);
