@@ -47,14 +47,6 @@ Talvik::LuaSys* Lua() {
     return Talvik::SSingleton<Talvik::LuaSys>::Instance();
 }
 
-std::string TextSetting(TextSettingName name) {
-    return SettingText(name);
-}
-
-int64_t NumberSetting(NumberSettingName name) {
-    return SettingNumber(name);
-}
-
 DBInterface* Db() {
     return Talvik::SSingleton<DBInterface>::Instance();
 }
@@ -131,7 +123,7 @@ bool NetListener::RunStart() {
     // the backlog, which bounds them, while the link holds only its window.
     logicDb_.GetClient()->SetSendQueueLimit(Talvik::Client::kNoSendQueueLimit);
     DBInterface* db = Db();
-    db->Backlog().SetLimit(static_cast<uint64_t>(NumberSetting("dbserver_backlog_bytes")));
+    db->Backlog().SetLimit(static_cast<uint64_t>(SettingNumber("dbserver_backlog_bytes")));
     db->SetOverflowHook([this] { Alert("逻辑服务器待发送SQL超过上限,暂停处理客户端消息"); });
     // A load request, or its answer, may have been lost with a dropped link; once the
     // statements made before it have gone, every load still waiting is asked again.
@@ -156,7 +148,7 @@ bool NetListener::RunStart() {
     // 13. The back office's listener; a port that cannot be opened leaves the server
     // without it but running.
     out->Print("正在启动网站监听");
-    const int webPort = static_cast<int>(NumberSetting("web_korvath_port"));
+    const int webPort = static_cast<int>(SettingNumber("web_korvath_port"));
     try {
         Talvik::SSingleton<Talvik::HttpServer>::Instance()->Start(webPort, 100, 100);
     } catch (int) {
@@ -178,8 +170,8 @@ bool NetListener::ConnectPeer(PeerLink& link, NumberSettingName portKey, TextSet
                               const char* connecting, const char* failed, const char* connected) {
     Talvik::PrintSys* out = Talvik::Printer();
     out->Print("%s", connecting);
-    const int port = static_cast<int>(NumberSetting(portKey));
-    const std::string host = TextSetting(hostKey);
+    const int port = static_cast<int>(SettingNumber(portKey));
+    const std::string host = SettingText(hostKey);
     if (!link.ConnectAtStart(host, port)) {
         out->Print("%s", failed);
         return false;
@@ -196,11 +188,11 @@ bool NetListener::ReadDatabase() {
     Talvik::SConnection* connection = Talvik::SSingleton<Talvik::SConnection>::Instance();
     out->Print("正在连接数据库");
     try {
-        connection->SetOdbcDriver(TextSetting("dbserver_odbc_driver").c_str());
-        connection->OpenSqlServer(TextSetting("dbserver_ip").c_str(),
-                                  TextSetting("dbserver_dbname").c_str(),
-                                  TextSetting("dbserver_user").c_str(),
-                                  TextSetting("dbserver_password").c_str(), kOpenTimeoutSeconds);
+        connection->SetOdbcDriver(SettingText("dbserver_odbc_driver").c_str());
+        connection->OpenSqlServer(SettingText("dbserver_ip").c_str(),
+                                  SettingText("dbserver_dbname").c_str(),
+                                  SettingText("dbserver_user").c_str(),
+                                  SettingText("dbserver_password").c_str(), kOpenTimeoutSeconds);
         out->Print("完毕");
         // 9.
         Talvik::SSingleton<QubiaoManager>::Instance()->Load();
@@ -246,7 +238,7 @@ bool NetListener::LoadVirtualPlayers() {
 }
 
 void NetListener::YuJiaZai() {
-    const int64_t count = NumberSetting("def_korvath_yujiazai");
+    const int64_t count = SettingNumber("def_korvath_yujiazai");
     if (count <= 0) {
         return;  // nothing is asked of the managers either
     }
@@ -258,13 +250,13 @@ void NetListener::YuJiaZai() {
 void NetListener::Alert(const char* text) {
     Talvik::Printer()->Print("警报:%s", text);
     Talvik::Data body;
-    body["phone"] = TextSetting("def_phone_number");
+    body["phone"] = SettingText("def_phone_number");
     body["str"] = text;
-    body["appkey"] = TextSetting("def_phone_appkey");
-    body["sdkappid"] = TextSetting("def_phone_sdkappid");
-    const std::string host = TextSetting("houtai_ip");
+    body["appkey"] = SettingText("def_phone_appkey");
+    body["sdkappid"] = SettingText("def_phone_sdkappid");
+    const std::string host = SettingText("houtai_ip");
     Talvik::SSingleton<Talvik::HttpClient>::Instance()->Post(
-        kAlertCaller, host.c_str(), static_cast<int>(NumberSetting("houtai_port")), "/YuJing.aspx",
+        kAlertCaller, host.c_str(), static_cast<int>(SettingNumber("houtai_port")), "/YuJing.aspx",
         &body, nullptr);
 }
 
@@ -425,9 +417,8 @@ void NetListener::DrainLogicDb() {
         if (!up) {
             db->OnLinkDown();
         } else if (!db->LinkUp()) {
-            db->OnLinkUp();
-        }
-        if (up) {
+            db->OnLinkUp();  // replays at once
+        } else {
             db->Replay();
         }
         if (up && db->Backlog().Empty() && db->InFlight() == 0) {

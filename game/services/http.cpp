@@ -8,7 +8,6 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/player/player_manager.h"
 #include "game/services/gm_request.h"
-#include "game/services/gm_settings.h"
 #include "game/services/http_manager.h"
 
 void Http::Send(const Talvik::Data* reply) {
@@ -82,7 +81,7 @@ Player* Http::FindPlayer(int64_t playerid) {
 }
 
 bool Http::NumberSetting(NumberSettingName name, int64_t* value) {
-    if (!ReadNumberSetting(name, value)) {
+    if (!ReadCheckedSetting(name, value)) {
         Error(HttpManager::kBadSetting, -1);
         return false;
     }

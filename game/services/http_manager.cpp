@@ -9,11 +9,11 @@
 #include "framework/foundation/singleton.h"
 #include "framework/foundation/tools.h"
 #include "framework/runtime/net/http_server.h"
+#include "game/core/core_settings.h"
 #include "game/core/gm/gm.h"
 #include "game/core/peers/db_interface.h"
 #include "game/services/gm_commands.h"
 #include "game/services/gm_request.h"
-#include "game/services/gm_settings.h"
 #include "game/services/http.h"
 #include "game/services/http_buffer.h"
 
@@ -108,7 +108,7 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
     Talvik::Data parsed;
     if (!Talvik::SSerialize::FromJson(parsed, body.c_str())) {
         int64_t showError = 0;
-        if (!ReadNumberSetting("def_show_http_error", &showError)) {
+        if (!ReadCheckedSetting("def_show_http_error", &showError)) {
             SendError(connection, kBadSetting);
             return;
         }
@@ -123,14 +123,15 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
 
     // An empty or missing key admits nobody: KeyMatches refuses an empty expected key.
     std::string webKey;
-    const bool haveKey = ReadTextSetting("web_key", &webKey);
+    const bool haveKey = ReadCheckedSetting("web_key", &webKey);
     if (!haveKey || !gm_request::KeyMatches(gm_request::Text(parsed, "key"), webKey)) {
         out->Print("HttpManager::OnHttpRecv 错误5,key错误,字符串为%s", shown.c_str());
         SendError(connection, "key错误");
         return;
     }
 
-    Http* operation = Find(gm_request::Text(parsed, "protocol"));
+    const std::string protocol = gm_request::Text(parsed, "protocol");
+    Http* operation = Find(protocol);
     if (operation == nullptr) {
         out->Print("HttpManager::OnHttpRecv 错误7,protocol错误,字符串为%s", shown.c_str());
         SendError(connection, "protocol错误");
@@ -150,7 +151,6 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
 
     // Past the bound of statements waiting for the logic database server no change is
     // taken that could not be kept, as for the clients; reads still run.
-    const std::string protocol = gm_request::Text(parsed, "protocol");
     if (Talvik::SSingleton<DBInterface>::Instance()->Blocked() && protocol != "checkgm" &&
         protocol != "getplayerdata") {
         out->Print("HttpManager::OnHttpRecv LogicDBServer待发送语句超过上限,拒绝%s",

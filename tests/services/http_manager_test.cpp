@@ -8,10 +8,10 @@
 
 #include "framework/foundation/data.h"
 #include "framework/foundation/singleton.h"
+#include "game/core/core_settings.h"
 #include "game/core/load/load_manager.h"
 #include "game/core/player/player.h"
 #include "game/services/gm_commands.h"
-#include "game/services/gm_settings.h"
 #include "game/services/http.h"
 #include "game/services/http_buffer.h"
 #include "services/service_fixture.h"
@@ -211,7 +211,7 @@ TEST_F(HttpManagerTest, MissingSettingIsNamedAndRefusesTheRequest) {
     RunLua("def_mail_title_length = nil");
     korvath_test::OutputCapture output;
     int64_t value = 0;
-    EXPECT_FALSE(ReadNumberSetting("def_mail_title_length", &value));
+    EXPECT_FALSE(ReadCheckedSetting("def_mail_title_length", &value));
     Http* operation = Talvik::SSingleton<addgold>::Instance();
     operation->connection = 6;
     EXPECT_FALSE(operation->NumberSetting("def_mail_title_length", &value));
