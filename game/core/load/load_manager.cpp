@@ -1,9 +1,9 @@
 #include "game/core/load/load_manager.h"
 
 #include <cinttypes>
+#include <iterator>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "framework/foundation/print_sys.h"
 #include "game/core/peers/db_interface.h"
@@ -64,9 +64,6 @@ void LoadManager::SetSenderForTest(Sender sender) {
 }
 
 void LoadManager::Wait(int64_t playerid, std::unique_ptr<SLoadBind> bind) {
-    if (unsigned int key = 0; ClientOf(*bind, &key)) {
-        clients_.emplace(key, playerid);
-    }
     auto it = waiting_.find(playerid);
     if (it != waiting_.end()) {
         // One request per player: its answer serves every waiter.
@@ -93,55 +90,22 @@ void LoadManager::ResendAll() {
 }
 
 void LoadManager::ForgetGate(int gateIndex) {
-    if (gateIndex < 0 || gateIndex > 0xFF) {
-        return;  // no key has such a gate
-    }
-    // The index sorts by key, and a key's top byte is its gate.
-    std::vector<unsigned int> keys;
-    for (auto it = clients_.lower_bound(static_cast<unsigned int>(gateIndex) << 24);
-         it != clients_.end() && static_cast<int>(it->first >> 24) == gateIndex;
-         it = clients_.upper_bound(it->first)) {
-        keys.push_back(it->first);
-    }
-    for (unsigned int key : keys) {
-        ForgetClient(key);
-    }
+    Forget([gateIndex](unsigned int key) { return static_cast<int>(key >> 24) == gateIndex; });
 }
 
 void LoadManager::ForgetClient(unsigned int socketid) {
-    const auto [first, last] = clients_.equal_range(socketid);
-    std::vector<int64_t> playerids;
-    for (auto it = first; it != last; ++it) {
-        playerids.push_back(it->second);
-    }
-    clients_.erase(first, last);
-    for (int64_t playerid : playerids) {
-        auto it = waiting_.find(playerid);
-        if (it == waiting_.end()) {
-            continue;  // an earlier entry of the same player took its callbacks
-        }
-        std::erase_if(it->second, [socketid](const std::unique_ptr<SLoadBind>& bind) {
-            unsigned int key = 0;
-            return ClientOf(*bind, &key) && key == socketid;
-        });
-        // The request stays with the peer; its answer, if any, still builds the player.
-        if (it->second.empty()) {
-            waiting_.erase(it);
-        }
-    }
+    Forget([socketid](unsigned int key) { return key == socketid; });
 }
 
-void LoadManager::Unindex(const SLoadBind& bind, int64_t playerid) {
-    unsigned int key = 0;
-    if (!ClientOf(bind, &key)) {
-        return;
-    }
-    const auto [first, last] = clients_.equal_range(key);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == playerid) {
-            clients_.erase(it);
-            return;
-        }
+void LoadManager::Forget(const std::function<bool(unsigned int key)>& gone) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        Waiters& waiters = it->second;
+        std::erase_if(waiters, [&gone](const std::unique_ptr<SLoadBind>& bind) {
+            unsigned int key = 0;
+            return ClientOf(*bind, &key) && gone(key);
+        });
+        // The request stays with the peer; its answer, if any, still builds the player.
+        it = waiters.empty() ? waiting_.erase(it) : std::next(it);
     }
 }
 
@@ -177,9 +141,6 @@ void LoadManager::OnLoad(Talvik::Data& reply) {
     }
     Waiters waiters = std::move(it->second);
     waiting_.erase(it);
-    for (const std::unique_ptr<SLoadBind>& bind : waiters) {
-        Unindex(*bind, playerid);
-    }
     for (std::unique_ptr<SLoadBind>& bind : waiters) {
         if (player == nullptr && outcome == Outcome::kError) {
             bind->OnLoadError();

@@ -64,21 +64,17 @@ class LoadManager {
     // Requests go to sender instead (tests); an empty one puts the default back.
     void SetSenderForTest(Sender sender);
     // Forgets every waiting callback without running it (tests).
-    void ResetForTest() {
-        waiting_.clear();
-        clients_.clear();
-    }
+    void ResetForTest() { waiting_.clear(); }
 
   private:
     // Queues the callback; the first one for an id sends the request.
     void Wait(int64_t playerid, std::unique_ptr<SLoadBind> bind);
     void Send(int64_t playerid);
-    // Takes one entry of a callback for that player out of the client index.
-    void Unindex(const SLoadBind& bind, int64_t playerid);
+    // Drops every waiting callback whose client key is gone; a player left without any
+    // loses its entry. Loads wait only while the logic database server answers, so the
+    // walk is over a few.
+    void Forget(const std::function<bool(unsigned int key)>& gone);
 
     std::map<int64_t, Waiters> waiting_;
-    // One entry (client key, player id) per waiting callback whose data names a client,
-    // so that a client's leave finds its callbacks without a walk over every load.
-    std::multimap<unsigned int, int64_t> clients_;
     Sender sender_;
 };
