@@ -89,8 +89,8 @@ int DBInterface::Encode(const Talvik::Data& message, const char* sql) {
     return n;
 }
 
-void DBInterface::Hold(unsigned int id, std::string payload) {
-    if (backlog_.Push(id, std::move(payload))) {
+void DBInterface::Hold(StatementBacklog::Entry entry) {
+    if (backlog_.Push(entry.id, std::move(entry.payload))) {
         Overflowed();
     }
 }
@@ -113,15 +113,18 @@ void DBInterface::Forget() {
     }
 }
 
-bool DBInterface::Hand(unsigned int id, const char* payload, unsigned int n) {
-    if (!logicDb_->Send(id, payload, n)) {
+bool DBInterface::Hand(const StatementBacklog::Entry& entry) {
+    const auto n = static_cast<unsigned int>(entry.payload.size());
+    if (!logicDb_->Send(entry.id, entry.payload.data(), n)) {
         OnLinkDown();
         return false;
     }
     handed_ += uint64_t{n} + Talvik::kFrameHeaderSize;
-    inFlight_.push_back(
-        InFlightFrame{StatementBacklog::Entry{id, std::string(payload, n)}, handed_});
     return true;
+}
+
+void DBInterface::Keep(StatementBacklog::Entry entry) {
+    inFlight_.push_back(InFlightFrame{std::move(entry), handed_});
 }
 
 bool DBInterface::SendLogic(unsigned int id, const Talvik::Data& message, const char* sql) {
@@ -129,14 +132,15 @@ bool DBInterface::SendLogic(unsigned int id, const Talvik::Data& message, const 
     if (n < 0) {
         return false;
     }
+    StatementBacklog::Entry entry{id, std::string(frame_.get(), static_cast<size_t>(n))};
     if (linkUp_ && backlog_.Empty()) {
         Forget();
-        if (logicDb_->QueuedBytes() < window_ &&
-            Hand(id, frame_.get(), static_cast<unsigned int>(n))) {
+        if (logicDb_->QueuedBytes() < window_ && Hand(entry)) {
+            Keep(std::move(entry));
             return true;
         }
     }
-    Hold(id, std::string(frame_.get(), static_cast<size_t>(n)));
+    Hold(std::move(entry));
     ArmDrain();
     return true;
 }
@@ -285,15 +289,15 @@ bool DBInterface::Replay() {
         if (logicDb_->QueuedBytes() >= window_) {
             return false;
         }
-        const StatementBacklog::Entry& entry = backlog_.Front();
-        if (!Hand(entry.id, entry.payload.data(),
-                  static_cast<unsigned int>(entry.payload.size()))) {
+        if (!Hand(backlog_.Front())) {
             // The link went down: the entry stays first, behind what the link gave back.
             return false;
         }
-        if (backlog_.Pop()) {
+        StatementBacklog::Entry sent;
+        if (backlog_.Pop(&sent)) {
             Talvik::Printer()->Print("LogicDBServer待发送语句已低于上限的一半,恢复处理客户端消息");
         }
+        Keep(std::move(sent));
     }
     return true;
 }

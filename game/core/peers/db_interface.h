@@ -145,12 +145,14 @@ class DBInterface {
     // False when the message was refused.
     bool SendLogic(unsigned int id, const Talvik::Data& message, const char* sql);
     // Into the backlog, with the printed line and the hook when that passes the bound.
-    void Hold(unsigned int id, std::string payload);
+    void Hold(StatementBacklog::Entry entry);
     // The backlog has just passed its bound.
     void Overflowed();
-    // Hands one frame to the up link and keeps it until the kernel has it; false when
-    // the link went down (handled as a drop).
-    bool Hand(unsigned int id, const char* payload, unsigned int n);
+    // Hands one frame to the up link; false when the link went down (handled as a
+    // drop).
+    bool Hand(const StatementBacklog::Entry& entry);
+    // Keeps the frame just handed until the kernel has it whole.
+    void Keep(StatementBacklog::Entry entry);
     // Lets go of the frames the kernel has taken whole.
     void Forget();
     void ArmDrain();

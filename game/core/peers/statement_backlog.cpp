@@ -14,11 +14,14 @@ bool StatementBacklog::Push(unsigned int id, std::string payload) {
     return filled;
 }
 
-bool StatementBacklog::Pop() {
+bool StatementBacklog::Pop(Entry* taken) {
     if (entries_.empty()) {
         return false;
     }
     bytes_ -= entries_.front().payload.size() + kEntryOverhead;
+    if (taken != nullptr) {
+        *taken = std::move(entries_.front());
+    }
     entries_.pop_front();
     bool filled = false;
     bool drained = false;

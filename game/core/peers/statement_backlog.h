@@ -35,9 +35,10 @@ class StatementBacklog {
     size_t Count() const { return entries_.size(); }
     uint64_t Bytes() const { return bytes_; }
     const Entry& Front() const { return entries_.front(); }
-    // Removes the oldest entry. True when this took a full backlog under half the
-    // bound (the caller prints that the server takes changes again).
-    bool Pop();
+    // Removes the oldest entry, moved into *taken when given. True when this took a full
+    // backlog under half the bound (the caller prints that the server takes changes
+    // again).
+    bool Pop(Entry* taken = nullptr);
     // Everything still held, oldest first; the backlog is empty afterwards.
     std::deque<Entry> TakeAll();
     // Puts entries that were taken out (and not delivered) back in front of the others,
