@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "framework/platform/socket_options.h"
+
 namespace Talvik::platform {
 
 namespace {
@@ -402,6 +404,7 @@ int CompletionPort::Associate(IoHandle* handle, UniqueFd fd) {
     channel->send_error = 0;
     channel->recv_full = false;
     channel->handle = handle;
+    handle->unacknowledgedAtClose_.store(-1, std::memory_order_release);
     handle->fd_.store(fd.Get(), std::memory_order_release);
     channel->fd = std::move(fd);
     handle->token_.store(token, std::memory_order_release);
@@ -623,6 +626,16 @@ void CompletionPort::CloseLocked(Channel* channel, std::vector<Completion>* fail
     while (!channel->accepts.Empty()) {
         failed->push_back(Failed(handle, channel->accepts.Pop(), ECANCELED));
     }
+    // The last moment the kernel can say how much of the stream the peer acknowledged
+    // (it answers even for a connection that was reset): an owner that must resend
+    // what never arrived reads it afterwards. Nothing can be written after this read,
+    // since every send is made under the channel's mutex, which we hold.
+    uint64_t unacknowledged = 0;
+    handle->unacknowledgedAtClose_.store(
+        UnacknowledgedBytes(channel->fd.Get(), &unacknowledged) == 0
+            ? static_cast<int64_t>(unacknowledged)
+            : -1,
+        std::memory_order_release);
     // Every call on the descriptor is made under the channel's mutex, which we hold:
     // nobody is inside one, so the number can be given back now.
     channel->fd.Reset();
@@ -632,6 +645,15 @@ void CompletionPort::CloseLocked(Channel* channel, std::vector<Completion>* fail
     handle->fd_.store(-1, std::memory_order_release);
     handle->token_.store(0, std::memory_order_release);
     channels_.Release(static_cast<uint32_t>(token));
+}
+
+int CompletionPort::Unacknowledged(IoHandle* handle, uint64_t* bytes) {
+    std::unique_lock<std::mutex> lock;
+    Channel* channel = LockChannel(handle, &lock);
+    if (channel == nullptr) {
+        return EBADF;
+    }
+    return UnacknowledgedBytes(channel->fd.Get(), bytes);
 }
 
 int CompletionPort::PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32_t bytes) {

@@ -91,6 +91,10 @@ class CompletionPort {
     // this call). Nothing on a handle that is not associated. The handle may be
     // associated again at once.
     void Close(IoHandle* handle);
+    // The bytes of the socket's stream its peer has not acknowledged yet (sent or not),
+    // read under the socket's lock so the number cannot name another socket: 0 or
+    // errno (EBADF once the socket is closed: the count at its close is on the handle).
+    int Unacknowledged(IoHandle* handle, uint64_t* bytes);
     // Queues a completion made up by the caller; record->kind and record->error stay
     // as the caller set them.
     int PostUser(IoHandle* handle, IoRecord* record, bool ok, uint32_t bytes);

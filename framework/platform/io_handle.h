@@ -21,6 +21,12 @@ class IoHandle {
     // options on it while it is associated, never close it.
     int Socket() const { return fd_.load(std::memory_order_acquire); }
     bool IsAssociated() const { return token_.load(std::memory_order_acquire) != 0; }
+    // What the kernel reported, just before the port closed the socket, as the bytes of
+    // its stream the peer had not acknowledged; -1 when it could not tell, or while the
+    // socket is associated.
+    int64_t UnacknowledgedAtClose() const {
+        return unacknowledgedAtClose_.load(std::memory_order_acquire);
+    }
 
   private:
     friend class CompletionPort;
@@ -28,6 +34,7 @@ class IoHandle {
     // Slot index in the low half, the slot's generation in the high half; 0 = none.
     std::atomic<uint64_t> token_{0};
     std::atomic<int> fd_{-1};
+    std::atomic<int64_t> unacknowledgedAtClose_{-1};
 };
 
 }  // namespace Talvik::platform

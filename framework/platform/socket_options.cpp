@@ -1,7 +1,9 @@
 #include "framework/platform/socket_options.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -12,6 +14,15 @@ namespace {
 
 int SetIntOption(int fd, int level, int name, int value) {
     return setsockopt(fd, level, name, &value, sizeof value) == 0 ? 0 : errno;
+}
+
+int QueueBytes(int fd, unsigned long request, uint64_t* bytes) {
+    int value = 0;
+    if (ioctl(fd, request, &value) != 0) {
+        return errno;
+    }
+    *bytes = value > 0 ? static_cast<uint64_t>(value) : 0;
+    return 0;
 }
 
 }  // namespace
@@ -48,6 +59,14 @@ int SetKeepAlive(int fd, int idle_seconds, int interval_seconds, int probes) {
         return error;
     }
     return SetIntOption(fd, IPPROTO_TCP, TCP_KEEPCNT, probes);
+}
+
+int UnacknowledgedBytes(int fd, uint64_t* bytes) {
+    return QueueBytes(fd, SIOCOUTQ, bytes);
+}
+
+int UnreadBytes(int fd, uint64_t* bytes) {
+    return QueueBytes(fd, FIONREAD, bytes);
 }
 
 bool MakeIpv4Address(const char* ip, int port, sockaddr_in* address) {

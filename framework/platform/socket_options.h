@@ -5,6 +5,8 @@
 
 #include <netinet/in.h>
 
+#include <cstdint>
+
 #include "framework/platform/unique_fd.h"
 
 namespace Talvik::platform {
@@ -20,6 +22,13 @@ int SetNoDelay(int fd);
 // Keep-alive probes after `idle_seconds` of silence, every `interval_seconds`, and
 // `probes` unanswered ones end the connection. Linux counts in whole seconds.
 int SetKeepAlive(int fd, int idle_seconds, int interval_seconds, int probes);
+
+// The bytes of a TCP socket's stream that the peer has not acknowledged yet, sent or
+// not (SIOCOUTQ). The kernel still answers for a connection that was reset, until the
+// descriptor is closed.
+int UnacknowledgedBytes(int fd, uint64_t* bytes);
+// The bytes received on a socket that nobody has read yet (FIONREAD).
+int UnreadBytes(int fd, uint64_t* bytes);
 
 // A dotted IPv4 text (no name lookup) and a port; false when the text is not one.
 bool MakeIpv4Address(const char* ip, int port, sockaddr_in* address);

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "framework/foundation/serialize.h"
+#include "framework/platform/socket_options.h"
 #include "framework/runtime/net/frame_cutter.h"
 
 namespace korvath_test {
@@ -208,6 +209,12 @@ bool PeerSocket::WaitClosed(std::string* rest) {
 
 bool PeerSocket::Readable(int milliseconds) {
     return WaitReadable(fd_.Get(), milliseconds);
+}
+
+uint64_t PeerSocket::UnreadBytes() {
+    uint64_t bytes = 0;
+    Talvik::platform::UnreadBytes(fd_.Get(), &bytes);
+    return bytes;
 }
 
 void PeerSocket::SetReceiveBuffer(int bytes) {

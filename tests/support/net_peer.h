@@ -47,6 +47,8 @@ class PeerSocket {
     // The error a read ended with (ECONNRESET for a reset), 0 for a clean EOF.
     int LastReadError() const { return lastError_; }
     void SetReceiveBuffer(int bytes);
+    // What its kernel received and nobody has read yet.
+    uint64_t UnreadBytes();
     // True once there is something to read (or the link ended) within the time.
     bool Readable(int milliseconds);
     void Close() { fd_.Reset(); }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -19,6 +20,16 @@
 namespace Talvik {
 
 namespace {
+
+// What the peer acknowledged of what the kernel took, given what was left unacknowledged
+// when the socket closed; a count the kernel could not give counts nothing as
+// acknowledged, so whatever was kept goes again rather than being lost.
+uint64_t Acknowledged(uint64_t written, int64_t unacknowledgedAtClose) {
+    if (unacknowledgedAtClose < 0) {
+        return 0;
+    }
+    return written - std::min(written, static_cast<uint64_t>(unacknowledgedAtClose));
+}
 
 void SleepOneMillisecond() {
     timespec pause{0, 1000000};
@@ -90,6 +101,7 @@ SHandle* _Client::NewHandle() {
     handle->sendLimit_ = sendLimit_;
     lastHandle_ = handle;
     lastWritten_ = 0;
+    lastAcknowledged_ = 0;
     ++live_;
     return handle;
 }
@@ -104,6 +116,7 @@ void _Client::Forget(SHandle* handle) {
     }
     if (lastHandle_ == handle) {
         lastWritten_ = handle->writtenBytes_.load();
+        lastAcknowledged_ = Acknowledged(lastWritten_, handle->UnacknowledgedAtClose());
         lastHandle_ = nullptr;
     }
     delete handle;
@@ -376,6 +389,22 @@ uint64_t _Client::QueuedBytes() {
 uint64_t _Client::WrittenBytes() {
     SLockHold hold(lock_);
     return lastHandle_ != nullptr ? lastHandle_->writtenBytes_.load() : lastWritten_;
+}
+
+uint64_t _Client::AcknowledgedBytes() {
+    SLockHold hold(lock_);
+    SHandle* handle = lastHandle_;
+    if (handle == nullptr) {
+        return lastAcknowledged_;
+    }
+    // The written count first: it only lags the kernel, so a later look at the queue can
+    // make the difference smaller than the truth, never larger.
+    const uint64_t written = handle->writtenBytes_.load();
+    uint64_t unacknowledged = 0;
+    if (net_ != nullptr && net_->Port().Unacknowledged(handle, &unacknowledged) == 0) {
+        return written - std::min(written, unacknowledged);
+    }
+    return Acknowledged(written, handle->UnacknowledgedAtClose());
 }
 
 int _Client::HandlesAlive() {

@@ -52,6 +52,12 @@ class _Client : public SNet {
     // after the link is down until the next Connect. Final once HandlesAlive() is 0:
     // a failed send still reports what it wrote before it failed.
     uint64_t WrittenBytes();
+    // Bytes of the latest link's stream the peer's TCP has acknowledged, counted from
+    // its Connect: what the peer's kernel holds or its reader took, which a reset can no
+    // longer take back. Never more than the truth: while the link is up it asks the
+    // kernel (a system call); once the link is down it is what the kernel said when the
+    // socket closed, final once HandlesAlive() is 0, and kept until the next Connect.
+    uint64_t AcknowledgedBytes();
     // The most the links made from now on may hold queued before they are reset with
     // a printed line; 0 is the network layer's bound, kNoSendQueueLimit none at all
     // (a peer that stops reading is then the sender's to bound). Application's thread.
@@ -137,6 +143,7 @@ class _Client : public SNet {
     // Guarded by lock_; the pointer is compared only.
     SHandle* lastHandle_ = nullptr;
     uint64_t lastWritten_ = 0;
+    uint64_t lastAcknowledged_ = 0;
 };
 
 class Client : public _Client {

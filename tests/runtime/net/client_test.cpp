@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <time.h>
 
 #include <cerrno>
 #include <memory>
@@ -57,6 +58,12 @@ class ClientTest : public ::testing::Test {
     PeerSocket listener_ = PeerSocket::Listen();
     Client client_{&net_, &queue_};
 };
+
+// <chrono> does not compile under the GBK execution character set.
+void PauseOneMillisecond() {
+    timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
+}
 
 Data Sample(int n) {
     Data d;
@@ -326,6 +333,39 @@ TEST_F(ClientTest, PeerThatStopsReadingIsDisconnectedWithAMessage) {
              "_Client::Send 对端未读数据超过%d字节,断开连接 127.0.0.1:%d", 256 * 1024,
              listener_.Port());
     EXPECT_EQ(capture.ConsoleLines(), std::vector<std::string>{expected});
+}
+
+// What the peer's TCP acknowledged, not what our kernel took: a peer that reads nothing
+// has acknowledged exactly what its kernel holds, while ours holds more; once the peer
+// goes away with it unread (a reset), the count stays what it had acknowledged.
+TEST_F(ClientTest, AcknowledgedBytesAreWhatThePeerReceivedAndOutliveTheLink) {
+    listener_.SetReceiveBuffer(4096);
+    PeerSocket peer = ConnectToPeer();
+    const std::string payload(60000, 'a');
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(client_.Send(5, payload.data(), static_cast<unsigned int>(payload.size())));
+    }
+    // Until the peer's window is shut and its acknowledgements are all in: the same
+    // count on both sides, look after look.
+    uint64_t received = 0;
+    for (int waited = 0, settled = 0; waited < 10000 && settled < 20; ++waited) {
+        const uint64_t now = peer.UnreadBytes();
+        settled =
+            now != 0 && now == received && client_.AcknowledgedBytes() == now ? settled + 1 : 0;
+        received = now;
+        PauseOneMillisecond();
+    }
+    ASSERT_NE(received, 0u);
+    EXPECT_EQ(client_.AcknowledgedBytes(), received);
+    EXPECT_GT(client_.WrittenBytes(), received) << "our kernel holds what the peer did not take";
+
+    peer.Close();  // with its input unread: our side is reset
+    ASSERT_TRUE(reader_.WaitType(Talvik::MSG_CLIENT_CLOSE));
+    for (int waited = 0; waited < 10000 && client_.HandlesAlive() != 0; ++waited) {
+        PauseOneMillisecond();
+    }
+    ASSERT_EQ(client_.HandlesAlive(), 0);
+    EXPECT_EQ(client_.AcknowledgedBytes(), received);
 }
 
 TEST_F(ClientTest, QuitSendsTheCloseRequestAndWaitsForThePeer) {
