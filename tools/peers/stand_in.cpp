@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/foundation/print_sys.h"
+#include "framework/platform/socket_options.h"
 #include "framework/runtime/loop/s_msg.h"
 
 namespace korvath_peers {
@@ -23,17 +24,17 @@ class SCallMsg : public Talvik::SMsg {
 class GatedServer : public Talvik::Server {
   public:
     GatedServer(Talvik::NetHelper* net, Talvik::SHandlePool* pool, Talvik::MsgSys* queue,
-                std::function<void()> gate)
+                std::function<void(Talvik::SHandle*)> gate)
         : Server(net, pool, queue), gate_(std::move(gate)) {}
     ~GatedServer() override { CloseAll(); }
 
     void OnRecv(Talvik::SHandle* handle) override {
-        gate_();
+        gate_(handle);
         Server::OnRecv(handle);
     }
 
   private:
-    std::function<void()> gate_;
+    std::function<void(Talvik::SHandle*)> gate_;
 };
 
 }  // namespace
@@ -49,8 +50,9 @@ StandIn::~StandIn() {
 }
 
 std::unique_ptr<Talvik::Server> StandIn::NewFramedServer() {
-    return std::make_unique<GatedServer>(&net_, &pool_, &queue_,
-                                         [this] { WaitWhileReadingStopped(); });
+    return std::make_unique<GatedServer>(&net_, &pool_, &queue_, [this](Talvik::SHandle* handle) {
+        WaitWhileReadingStopped(handle);
+    });
 }
 
 void StandIn::StopReading() {
@@ -66,9 +68,61 @@ void StandIn::ResumeReading() {
     readResumed_.notify_all();
 }
 
-void StandIn::WaitWhileReadingStopped() {
+void StandIn::WaitWhileReadingStopped(Talvik::SHandle* handle) {
     std::unique_lock<std::mutex> hold(readMutex_);
-    readResumed_.wait(hold, [this] { return !readingStopped_; });
+    readResumed_.wait(hold, [this] { return !readingStopped_ || resetting_; });
+    if (resetting_) {
+        hold.unlock();
+        ResetUnread(handle);
+    }
+}
+
+void StandIn::ResetUnread(Talvik::SHandle* handle) {
+    if (handle->state_ != Talvik::HS_CONNECTED) {
+        return;
+    }
+    uint64_t queued = 0;
+    Talvik::platform::UnreadBytes(handle->Socket(), &queued);
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        unreadAtResets_.push_back(handle->held_ + queued);
+    }
+    // Nothing of it is cut into frames: the receive that follows finds nothing held.
+    handle->held_ = 0;
+    Listening()->CloseHandle(handle->id_);
+}
+
+void StandIn::ResetWithInputUnread() {
+    // A worker held at the gate owns its link's lock: it resets that link itself, and
+    // one that reaches the gate meanwhile does the same, so the pass below never waits
+    // on a lock whose holder waits for reading to resume.
+    {
+        std::lock_guard<std::mutex> hold(readMutex_);
+        resetting_ = true;
+    }
+    readResumed_.notify_all();
+    Call([this] {
+        const std::set<unsigned int> links = links_;
+        for (unsigned int link : links) {
+            Talvik::SHandle* handle = server_->GetHandle(link);
+            if (handle == nullptr) {
+                continue;
+            }
+            Talvik::SLockHold held(handle->HandleLock());
+            if (handle->id_ == link) {
+                ResetUnread(handle);
+            }
+        }
+    });
+    {
+        std::lock_guard<std::mutex> hold(readMutex_);
+        resetting_ = false;
+    }
+}
+
+std::vector<uint64_t> StandIn::UnreadAtResets() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return unreadAtResets_;
 }
 
 void StandIn::Attach(std::unique_ptr<Talvik::_Server> server) {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/foundation/data.h"
 #include "framework/runtime/loop/main_thread.h"
@@ -52,6 +53,13 @@ class StandIn {
     // first. Owner's thread.
     void StopReading();
     void ResumeReading();
+    // Goes away as a peer restarted while its reader was stuck: every link is closed
+    // with its input unread (the sender's side sees a reset), what each had received
+    // and not read (what the stand-in buffered and what its kernel held) is recorded
+    // and dropped. Reading stays as it was; the listener stays. Owner's thread.
+    void ResetWithInputUnread();
+    // The bytes each link closed that way had received and never read, in order.
+    std::vector<uint64_t> UnreadAtResets();
     // Links up now, and links ever accepted.
     size_t Links();
     uint64_t LinksAccepted();
@@ -98,8 +106,12 @@ class StandIn {
   private:
     void Loop();
     // A worker inside a receive, before it reads: waits while reading is stopped. It
-    // holds the link's lock meanwhile, so nothing else of that link moves either.
-    void WaitWhileReadingStopped();
+    // holds the link's lock meanwhile, so nothing else of that link moves either; a
+    // reset ordered meanwhile is carried out by that worker, for its own link.
+    void WaitWhileReadingStopped(Talvik::SHandle* handle);
+    // Requires: the handle's lock held. Records what the link received and never read,
+    // drops it and resets the link.
+    void ResetUnread(Talvik::SHandle* handle);
     void Dispatch(Talvik::SMsg* msg);
     void Drain();
 
@@ -121,11 +133,13 @@ class StandIn {
     std::mutex readMutex_;
     std::condition_variable readResumed_;
     bool readingStopped_ = false;  // guarded by readMutex_
+    bool resetting_ = false;       // guarded by readMutex_
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t linksUp_ = 0;          // guarded by mutex_
-    uint64_t linksAccepted_ = 0;  // guarded by mutex_
+    size_t linksUp_ = 0;                    // guarded by mutex_
+    uint64_t linksAccepted_ = 0;            // guarded by mutex_
+    std::vector<uint64_t> unreadAtResets_;  // guarded by mutex_
 };
 
 }  // namespace korvath_peers
