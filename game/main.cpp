@@ -86,7 +86,7 @@ int RunServer() {
     console->StopThread();
     Talvik::SSingleton<Talvik::FunSys>::Instance()->Stop();
     Talvik::SSingleton<Talvik::NetHelper>::Instance()->Stop();
-    return 0;
+    return listener->ExitStatus();
 }
 
 }  // namespace

@@ -435,7 +435,7 @@ void NetListener::DrainLogicDb() {
         }
         PauseMilliseconds(1);
     }
-    // What the kernel took still goes; the link's own output and the backlog stay here.
+    // What the peer acknowledged is its own; everything else stays here.
     db->EndLink();
     if (db->Backlog().Empty()) {
         return;
@@ -449,6 +449,7 @@ void NetListener::DrainLogicDb() {
     const int written = db->WriteBacklog(path);
     if (written < 0) {
         out->Print("LogicDBServer未发出%zu条语句,写入文件%s失败", count, path);
+        exitStatus_ = kUnsentNotWritten;
         return;
     }
     out->Print("LogicDBServer未发出%d条语句,已按顺序写入文件%s", written, path);

@@ -77,6 +77,11 @@ class NetListener : public Talvik::Listener {
 
     // Start-up went through to its last step.
     bool Started() const { return started_; }
+    // The program's exit status once "quit" has run: 0, or kUnsentNotWritten when
+    // statements the logic database server never had could not be written to their
+    // file: a supervisor must see that they are lost, not only the printed line.
+    int ExitStatus() const { return exitStatus_; }
+    static constexpr int kUnsentNotWritten = 3;
 
     // Where the GM web requests go: the web operations are a server-wide service, which
     // core does not see, so the game's registration sets it. Unset, a request is dropped.
@@ -94,8 +99,8 @@ class NetListener : public Talvik::Listener {
     Player* CommandPlayer(const std::vector<std::string>& words);
     // Peer link of a client, or null.
     PeerLink* LinkOf(Talvik::Client* client);
-    // "quit": the statements still held and the link's output, until the kernel has
-    // them or the time is up; what is left goes to a file, in order.
+    // "quit": the statements still held and the link's output, until the peer has
+    // acknowledged them or the time is up; what is left goes to a file, in order.
     void DrainLogicDb();
     // After the saves: no link reconnects any more.
     void EndLinks();
@@ -108,6 +113,7 @@ class NetListener : public Talvik::Listener {
     bool started_ = false;
     // The start-up's reads of the game database all went through.
     bool databaseRead_ = false;
+    int exitStatus_ = 0;
     HttpHandler httpHandler_;
     // A client message was dropped since the backlog passed its bound (printed once).
     bool droppedWhileBlocked_ = false;

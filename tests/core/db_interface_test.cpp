@@ -5,11 +5,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,10 +296,16 @@ std::vector<int> NumbersIn(const std::string& stream) {
     return numbers;
 }
 
-std::vector<int> OneTo(int count) {
-    std::vector<int> numbers(static_cast<size_t>(count));
-    std::iota(numbers.begin(), numbers.end(), 1);
+std::vector<int> Range(int first, int last) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n) {
+        numbers.push_back(n);
+    }
     return numbers;
+}
+
+std::vector<int> OneTo(int count) {
+    return Range(1, count);
 }
 
 // A peer that stops reading: the link holds no more than its window (and one frame), the
@@ -328,10 +334,38 @@ TEST_F(DBInterfaceTest, APeerThatStopsReadingLeavesTheRestInTheBacklog) {
     EXPECT_EQ(NumbersIn(stream), OneTo(count));
 }
 
-// "quit" while the peer reads nothing: the link ends keeping what the kernel took, and
-// every frame it had not taken whole goes back to the backlog, so what the peer reads
-// afterwards and what the file holds are every statement, in order, none twice.
-TEST_F(DBInterfaceTest, EndingTheLinkKeepsWhatTheKernelTookAndHoldsTheRest) {
+// Where each statement of FillAPeerThatReadsNothing ends in the link's stream.
+std::vector<uint64_t> FrameEnds(int count, size_t size) {
+    std::vector<uint64_t> ends;
+    uint64_t at = 0;
+    for (int n = 1; n <= count; ++n) {
+        const std::string sql = Numbered(n, size);
+        at += Talvik::kFrameHeaderSize +
+              korvath_test::Encode(DBInterface::SqlMessage(sql.c_str())).size();
+        ends.push_back(at);
+    }
+    return ends;
+}
+
+// How many statements lie wholly within the first bytes of the stream.
+int WholeWithin(const std::vector<uint64_t>& ends, uint64_t bytes) {
+    return static_cast<int>(std::upper_bound(ends.begin(), ends.end(), bytes) - ends.begin());
+}
+
+// The statement numbers an unsent file holds, in order.
+std::vector<int> NumbersInFile(const std::string& file) {
+    std::vector<int> numbers;
+    for (size_t at = file.find("values("); at != std::string::npos;
+         at = file.find("values(", at + 1)) {
+        numbers.push_back(std::atoi(file.c_str() + at + 7));
+    }
+    return numbers;
+}
+
+// "quit" while the peer reads nothing: the link is reset, so nothing the peer had not
+// acknowledged reaches it later, and every such frame goes back to the backlog; what the
+// peer reads afterwards and what the file holds are every statement, in order, none twice.
+TEST_F(DBInterfaceTest, EndingTheLinkResetsItAndHoldsWhatThePeerNeverAcknowledged) {
     korvath_test::WorkFolder folder;
     const int count = 200;
     ASSERT_NO_FATAL_FAILURE(FillAPeerThatReadsNothing(count));
@@ -344,22 +378,63 @@ TEST_F(DBInterfaceTest, EndingTheLinkKeepsWhatTheKernelTookAndHoldsTheRest) {
 
     std::string stream;
     ASSERT_TRUE(logicPeer_.WaitClosed(&stream));
-    EXPECT_EQ(logicPeer_.LastReadError(), 0) << "a plain end of stream, not a reset";
+    EXPECT_EQ(logicPeer_.LastReadError(), ECONNRESET) << "reset: nothing more was to come";
     std::vector<int> numbers = NumbersIn(stream);
-    const std::string file = folder.Read("unsent.sql");
-    for (size_t at = file.find("values("); at != std::string::npos;
-         at = file.find("values(", at + 1)) {
-        numbers.push_back(std::atoi(file.c_str() + at + 7));
-    }
+    const std::vector<int> unsent = NumbersInFile(folder.Read("unsent.sql"));
+    numbers.insert(numbers.end(), unsent.begin(), unsent.end());
     EXPECT_EQ(numbers, OneTo(count));
 }
 
-// A dropped link: the frames the kernel never took whole go first on the next link, and
-// nothing arrives twice or out of order.
-TEST_F(DBInterfaceTest, FramesADroppedLinkNeverTookGoFirstOnTheNext) {
+// "quit" while the peer reads nothing, and the peer then gone without reading: the file
+// holds every statement the peer had not acknowledged whole; only those wholly in what
+// its kernel had received are lost, which is the peer's own doing.
+TEST_F(DBInterfaceTest, APeerGoneWithoutReadingAfterTheEndLosesOnlyWhatItHadReceived) {
+    korvath_test::WorkFolder folder;
+    const int count = 200;
+    ASSERT_NO_FATAL_FAILURE(FillAPeerThatReadsNothing(count));
+    const uint64_t received = logicPeer_.UnreadBytes();
+    db_.EndLink();
+    logicPeer_.Close();
+    ASSERT_GT(db_.WriteBacklog(folder.Path("unsent.sql")), 0);
+    const std::vector<int> unsent = NumbersInFile(folder.Read("unsent.sql"));
+    ASSERT_FALSE(unsent.empty());
+    EXPECT_EQ(unsent, Range(unsent.front(), count)) << "in order, none twice, up to the last";
+    EXPECT_LE(unsent.front() - 1, WholeWithin(FrameEnds(count, 30000), received))
+        << received << " bytes received by the peer";
+}
+
+// Everything acknowledged: "quit" closes the link plainly, the end of stream behind the
+// last frame, and nothing is left for the file.
+TEST_F(DBInterfaceTest, EndingALinkWhosePeerAcknowledgedEverythingClosesItPlainly) {
+    ConnectBoth();
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(db_.Exec("%s", Numbered(n, 100).c_str()));
+    }
+    for (int n = 1; n <= 3; ++n) {
+        ReadFrame(logicPeer_);
+    }
+    // The peer's acknowledgements come back in their own time.
+    for (int waited = 0; waited < 10000 && db_.InFlight() != 0; ++waited) {
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    ASSERT_EQ(db_.InFlight(), 0u);
+    db_.EndLink();
+    std::string rest;
+    ASSERT_TRUE(logicPeer_.WaitClosed(&rest));
+    EXPECT_TRUE(rest.empty());
+    EXPECT_EQ(logicPeer_.LastReadError(), 0) << "a plain end of stream, not a reset";
+    EXPECT_TRUE(db_.Backlog().Empty());
+}
+
+// A peer gone with bytes it had received and never read (its side resets the link): the
+// next link gets, after what the peer read and in order, every frame it had not
+// acknowledged whole; only those wholly in its unread bytes are lost.
+TEST_F(DBInterfaceTest, APeerGoneWithUnreadBytesLosesOnlyThoseAndTheNextLinkGetsTheRest) {
     const int count = 200;
     ASSERT_NO_FATAL_FAILURE(FillAPeerThatReadsNothing(count));
     const std::string first = logicPeer_.ReadExact(100000);
+    const uint64_t unread = logicPeer_.UnreadBytes();
     logicPeer_.Close();  // gone with unread bytes: the server's side is reset
     for (int waited = 0; waited < 10000 && logicDb_.IsConnect(); ++waited) {
         timespec pause{0, 1000000};
@@ -378,17 +453,28 @@ TEST_F(DBInterfaceTest, FramesADroppedLinkNeverTookGoFirstOnTheNext) {
         stream += second.ReadExact(65536);
     }
     stream += second.ReadExact(logicDb_.WrittenBytes() - stream.size());
-    std::vector<int> numbers = NumbersIn(first);
+    const std::vector<int> read = NumbersIn(first);
     const std::vector<int> after = NumbersIn(stream);
     ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.back(), count);
-    for (size_t i = 1; i < after.size(); ++i) {
-        EXPECT_EQ(after[i], after[i - 1] + 1) << "nothing lost on the new link";
-    }
-    numbers.insert(numbers.end(), after.begin(), after.end());
-    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()) &&
-                std::adjacent_find(numbers.begin(), numbers.end()) == numbers.end())
-        << "in order, none twice";
+    EXPECT_EQ(after, Range(after.front(), count)) << "in order, none twice, none lost";
+    EXPECT_GT(after.front(), read.empty() ? 0 : read.back()) << "nothing read is sent twice";
+    EXPECT_LE(after.front() - 1, WholeWithin(FrameEnds(count, 30000), first.size() + unread))
+        << unread << " bytes the peer never read";
+}
+
+// A drop whose last completions do not come within the wait says so: what it then reads
+// off the link may not be final.
+TEST_F(DBInterfaceTest, ADropWhoseLastCompletionsNeverCameSaysSo) {
+    ConnectBoth();
+    ASSERT_TRUE(db_.Exec("update Player set gold=1 where playerid=1"));
+    net_.Port().HoldCompletionsForTest(Talvik::platform::IoKind::kRecv);
+    logicPeer_.Close();
+    ASSERT_TRUE(net_.Port().WaitHeldForTest(1, 20000)) << "the receive saw the end";
+    korvath_test::OutputCapture capture;
+    db_.OnLinkDown();
+    net_.Port().ReleaseHeldForTest();
+    const std::string console = capture.ConsoleText();
+    EXPECT_NE(console.find("未收到全部发送结果"), std::string::npos) << console;
 }
 
 TEST_F(DBInterfaceTest, WhatIsLeftIsWrittenInOrderToTheFile) {
@@ -438,9 +524,11 @@ TEST_F(DBInterfaceTest, ALineBreakInATextNeverMakesABatchOfItsOwn) {
     const std::vector<std::string> batches = Batches(folder.Read("unsent.sql"));
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0],
-              "insert into Mail(text) values('a'+CHAR(10)+'GO'+CHAR(10)+'b'+CHAR(13)+''+CHAR(10)+"
-              "'GO'+CHAR(13)+''+CHAR(10)+'')");
-    EXPECT_EQ(batches[1], "update Player set name='it''s'+CHAR(10)+'' where playerid=1");
+              "insert into Mail(text) values(CAST('' AS varchar(max))+'a'+CHAR(10)+'GO'+CHAR(10)+"
+              "'b'+CHAR(13)+''+CHAR(10)+'GO'+CHAR(13)+''+CHAR(10)+'')");
+    EXPECT_EQ(
+        batches[1],
+        "update Player set name=CAST('' AS varchar(max))+'it''s'+CHAR(10)+'' where playerid=1");
 }
 
 }  // namespace

@@ -58,6 +58,16 @@ TEST(StatementBacklogTest, FullPastTheBoundUntilUnderHalfOfIt) {
     EXPECT_FALSE(backlog.Pop()) << "popping an empty backlog does nothing";
 }
 
+// A bound of 1 has no half to go under: the pause lifts once the backlog is empty.
+TEST(StatementBacklogTest, ABoundOfOneLiftsOnceEmpty) {
+    StatementBacklog backlog(1);
+    EXPECT_TRUE(backlog.Push(0, "x"));
+    EXPECT_TRUE(backlog.Full());
+    EXPECT_TRUE(backlog.Pop()) << "the pause lifts, reported once";
+    EXPECT_FALSE(backlog.Full());
+    EXPECT_TRUE(backlog.Push(0, "y")) << "and the next crossing is reported again";
+}
+
 TEST(StatementBacklogTest, TakeAllEmptiesAndFreesIt) {
     StatementBacklog backlog(10);
     backlog.Push(0, std::string(20, 'y'));
@@ -95,6 +105,48 @@ TEST(StatementBacklogTest, EntryTextIsTheStatementOrTheKeyForADelete) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(BacklogEntryText(StatementBacklog::Entry{row.id, row.payload}), row.text);
     }
+}
+
+// A text with line breaks becomes a join that starts from a long value, so SQL Server
+// never cuts it at 8,000 bytes; texts without them, and the server's own line breaks,
+// stay as they are.
+TEST(StatementBacklogTest, ATextWithLineBreaksIsJoinedFromALongValue) {
+    struct Row {
+        const char* name;
+        std::string sql;
+        std::string batch;
+    } rows[] = {
+        {"no line break", "update Player set name='a' where playerid=1",
+         "update Player set name='a' where playerid=1"},
+        {"the server's own line break", "select 1\nwhere 'a'='a'", "select 1\nwhere 'a'='a'"},
+        {"one text of two", "values('a','b\r\nc')",
+         "values('a',CAST('' AS varchar(max))+'b'+CHAR(13)+''+CHAR(10)+'c')"},
+        {"a doubled quote", "values('it''s\n')",
+         "values(CAST('' AS varchar(max))+'it''s'+CHAR(10)+'')"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(BatchSafeSql(row.sql), row.batch);
+    }
+}
+
+// A 20 KB notice with a line break every 100 bytes: one join of 201 short pieces, the
+// long value first.
+TEST(StatementBacklogTest, ALongTextOfShortLinesStartsItsJoinOnce) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) {
+        text += std::string(99, 'n') + "\n";
+    }
+    const std::string batch = BatchSafeSql("values('" + text + "')");
+    const std::string start = "values(CAST('' AS varchar(max))+'";
+    EXPECT_EQ(batch.compare(0, start.size(), start), 0) << batch.substr(0, 80);
+    size_t casts = 0;
+    for (size_t at = batch.find("CAST("); at != std::string::npos;
+         at = batch.find("CAST(", at + 1)) {
+        ++casts;
+    }
+    EXPECT_EQ(casts, 1u);
+    EXPECT_EQ(batch.size(), start.size() + 200 * (99 + std::string("'+CHAR(10)+'").size()) + 2);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 // through the GM web port and the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -229,6 +231,71 @@ TEST_F(StatementDurabilityTest, QuitDuringAStallWritesWhatNeverLeftToTheFileInOr
     EXPECT_EQ(mails, 1u);
 }
 
+// A logic database server that reads nothing and then goes away (a restart: its links
+// close with their input unread, so the server's side is reset), three times over: once
+// it reads again every notice arrives once, in order, except at most those that were
+// wholly or partly in what the stand-in had received and never read at each reset.
+TEST_F(StatementDurabilityTest, ADatabaseGoneWhileItReadsNothingLosesOnlyWhatItHadReceived) {
+    StartWeb();
+    logicDb_.StopReading();
+    const uint64_t links = logicDb_.LinksAccepted();
+    const int perRound = 30;
+    int made = 0;
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        for (int n = 0; n < perRound; ++n) {
+            ASSERT_EQ(AddNotice(++made), kOk) << made;
+        }
+        logicDb_.ResetWithInputUnread();
+        ASSERT_TRUE(logicDb_.WaitAccepted(links + static_cast<uint64_t>(round), 60))
+            << "the server came back";
+    }
+    logicDb_.ResumeReading();
+    Settle();
+    const std::vector<int> ids = ReceivedNoticeIds();
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(ids.back(), made) << "the last notice arrived";
+    EXPECT_TRUE(std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<int>()) == ids.end())
+        << "in order, none twice";
+    uint64_t unreadNotices = 0;
+    for (const uint64_t unread : logicDb_.UnreadAtResets()) {
+        unreadNotices += unread / kNoticeBytes + 2;  // wholly, and cut at either end
+    }
+    EXPECT_LE(static_cast<uint64_t>(made) - ids.size(), unreadNotices)
+        << ids.size() << " of " << made << " notices arrived";
+    EXPECT_EQ(logicDb_.Failures(), 0u);
+}
+
+// "quit" while the peer reads nothing, and the peer then gone without reading: the file
+// holds every notice the peer had not acknowledged, after those it read; only those
+// wholly in what it had received and never read are lost.
+TEST_F(StatementDurabilityTest, QuitDuringAStallThenTheDatabaseGoneKeepsWhatItNeverAcknowledged) {
+    StartWeb();
+    logicDb_.StopReading();
+    const int count = 100;
+    for (int n = 1; n <= count; ++n) {
+        ASSERT_EQ(AddNotice(n), kOk) << n;
+    }
+    server_->WriteLine("quit");
+    const ProcessResult result = server_->Wait(90);
+    server_.reset();
+    EXPECT_TRUE(result.ExitedWith(0)) << result.output;
+    logicDb_.ResetWithInputUnread();
+
+    const std::vector<int> unsent = NoticeIds(Batches(UnsentFile()));
+    ASSERT_FALSE(unsent.empty()) << "the stall left notices behind";
+    std::vector<int> tail(unsent.size());
+    std::iota(tail.begin(), tail.end(), unsent.front());
+    EXPECT_EQ(unsent, tail) << "in order, none twice, up to the last";
+    EXPECT_EQ(unsent.back(), count);
+    const std::vector<int> received = ReceivedNoticeIds();
+    EXPECT_EQ(received, OneTo(static_cast<int>(received.size())));
+    const std::vector<uint64_t> unread = logicDb_.UnreadAtResets();
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_LE(static_cast<uint64_t>(unsent.front()) - 1 - received.size(), unread[0] / kNoticeBytes)
+        << unread[0] << " bytes received and never read";
+}
+
 // A start-up that never reached the logic database server: what the console made
 // meanwhile is written to the unsent file at "quit", with its count printed.
 TEST_F(StatementDurabilityTest, AStartUpThatNeverReachedTheDatabaseKeepsWhatTheConsoleMade) {
@@ -246,6 +313,25 @@ TEST_F(StatementDurabilityTest, AStartUpThatNeverReachedTheDatabaseKeepsWhatTheC
     const std::vector<std::string> batches = Batches(UnsentFile());
     ASSERT_EQ(batches.size(), 1u);
     EXPECT_NE(batches[0].find("QuBiao"), std::string::npos) << batches[0];
+}
+
+// Statements that never reached the logic database server and cannot be written to
+// their file (the work folder is gone): the line, and a failure status for the
+// supervisor.
+TEST_F(StatementDurabilityTest, AnUnsentFileThatCannotBeWrittenEndsInAFailureStatus) {
+    logicDb_.Stop();
+    LaunchServer();
+    ASSERT_TRUE(server_->WaitForLine(Shown("连接LogicDBServer失败"), 120)) << server_->Output();
+    server_->WriteLine("addqu 9 east 1");
+    ASSERT_TRUE(server_->WaitForLine(Shown("完毕"), 60)) << server_->Output();
+    // Nothing can be made in a folder that is gone, not even by root.
+    std::filesystem::remove_all(folder_.Path());
+    server_->WriteLine("quit");
+    const ProcessResult result = server_->Wait(60);
+    server_.reset();
+    EXPECT_TRUE(result.ExitedWith(3)) << result.output;
+    EXPECT_NE(result.output.find(Shown("LogicDBServer未发出1条语句,写入文件")), std::string::npos)
+        << result.output;
 }
 
 // A start-up that ended before its reads (the log server down) with snatching on: "quit"

@@ -104,13 +104,14 @@ void DBInterface::Overflowed() {
 }
 
 void DBInterface::Forget() {
-    // The link writes in order, so what the kernel took is a prefix of what it was
+    // The link writes in order, so what the peer acknowledged is a prefix of what it was
     // handed. Read off the link itself, which still knows after a drop the game has not
     // been told of yet.
-    const uint64_t written = logicDb_->WrittenBytes();
-    while (!inFlight_.empty() && inFlight_.front().end <= written) {
+    const uint64_t acknowledged = logicDb_->AcknowledgedBytes();
+    while (!inFlight_.empty() && inFlight_.front().end <= acknowledged) {
         inFlight_.pop_front();
     }
+    nextForget_ = handed_ + kForgetStepBytes;
 }
 
 bool DBInterface::Hand(const StatementBacklog::Entry& entry) {
@@ -134,7 +135,10 @@ bool DBInterface::SendLogic(unsigned int id, const Talvik::Data& message, const 
     }
     StatementBacklog::Entry entry{id, std::string(frame_.get(), static_cast<size_t>(n))};
     if (linkUp_ && backlog_.Empty()) {
-        Forget();
+        // Asking the kernel is a system call: once per step of the stream, not per frame.
+        if (handed_ >= nextForget_) {
+            Forget();
+        }
         if (logicDb_->QueuedBytes() < window_ && Hand(entry)) {
             Keep(std::move(entry));
             return true;
@@ -231,6 +235,7 @@ void DBInterface::OnLinkUp() {
     if (!linkUp_) {
         linkUp_ = true;
         handed_ = 0;
+        nextForget_ = kForgetStepBytes;
     }
     StartReplay();
 }
@@ -242,17 +247,24 @@ void DBInterface::OnLinkDown() {
     linkUp_ = false;
     // The failures of the link's last sends report what the kernel took before them;
     // they are on their way through the workers already.
-    for (int waited = 0; waited < kSettleMilliseconds && logicDb_->HandlesAlive() > 0; ++waited) {
+    int waited = 0;
+    for (; waited < kSettleMilliseconds && logicDb_->HandlesAlive() > 0; ++waited) {
         timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
     }
-    const uint64_t written = logicDb_->WrittenBytes();
-    // Taken whole by the kernel: gone to the peer, or lost with the link where nobody
-    // can tell; never sent twice. The rest, partly written or not at all, was never
-    // read as a frame and goes again first.
+    if (logicDb_->HandlesAlive() > 0) {
+        // The counts below can only be too low then: more goes again than had to.
+        Talvik::Printer()->Print(
+            "LogicDBServer连接断开后%d毫秒内未收到全部发送结果,已确认的字节数可能不是最终值",
+            waited);
+    }
+    const uint64_t acknowledged = logicDb_->AcknowledgedBytes();
+    // Acknowledged whole by the peer's TCP: in its kernel or read, never sent twice; only
+    // a peer that goes away without reading what it received loses it. The rest, partly
+    // acknowledged or not at all, was never read as a frame and goes again first.
     std::deque<StatementBacklog::Entry> again;
     for (InFlightFrame& frame : inFlight_) {
-        if (frame.end > written) {
+        if (frame.end > acknowledged) {
             again.push_back(std::move(frame.entry));
         }
     }
@@ -269,7 +281,16 @@ void DBInterface::EndLink() {
     if (!linkUp_) {
         return;
     }
-    logicDb_->CloseKeepingSent();
+    Forget();
+    if (inFlight_.empty()) {
+        // The peer has everything: a plain close, the end of stream behind it.
+        logicDb_->CloseKeepingSent();
+    } else {
+        // Reset, so nothing of what the peer has not acknowledged reaches it later: that
+        // all goes to the unsent file, and the file and the peer never share a statement.
+        // What the peer's kernel acknowledged stays with it and is read if it reads again.
+        logicDb_->Close();
+    }
     OnLinkDown();
 }
 
@@ -284,8 +305,8 @@ bool DBInterface::Replay() {
     if (!linkUp_) {
         return backlog_.Empty();
     }
+    Forget();
     while (!backlog_.Empty()) {
-        Forget();
         if (logicDb_->QueuedBytes() >= window_) {
             return false;
         }

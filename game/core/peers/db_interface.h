@@ -5,10 +5,10 @@
 // server: the link is given statements only while its own output holds less than a
 // window; the rest waits in an ordered backlog that drains into the link as it empties,
 // on a main-loop timer, and serves a dropped link too. The frames on the link are kept
-// until the kernel has taken them whole, so those a dropped link never took go back to
-// the front of the backlog, and "quit" can write every statement that never left to a
-// file. Past the backlog's bound the server stops taking changes (Blocked) until it
-// drains. Main thread only: one shared format buffer.
+// until the peer's TCP has acknowledged them whole, so those a dropped link never
+// delivered go back to the front of the backlog, and "quit" can write every statement
+// the peer never had to a file. Past the backlog's bound the server stops taking changes (Blocked)
+// until it drains. Main thread only: one shared format buffer.
 
 #include <cstdarg>
 #include <cstdint>
@@ -50,6 +50,9 @@ class DBInterface {
     static constexpr uint64_t kReplayStepMilliseconds = 10;
     // How long a drop waits for the workers to report what the dropped link wrote.
     static constexpr int kSettleMilliseconds = 1000;
+    // How much may be handed to an up link between two looks at what its peer
+    // acknowledged: the frames kept are what the peer has not acknowledged, plus this.
+    static constexpr uint64_t kForgetStepBytes = kWindowBytes / 4;
 
     // On the process's links (Client singletons 3, 4 and 2) and timer table.
     DBInterface();
@@ -99,12 +102,13 @@ class DBInterface {
     // The logic database link is up (the start-up's connect, or a reconnect): the
     // backlog goes out, oldest first, then new statements follow it.
     void OnLinkUp();
-    // The link is down: the frames the kernel never took whole go back to the front of
-    // the backlog, in order, for the next link. Nothing when it was not up.
+    // The link is down: the frames its peer never acknowledged whole go back to the
+    // front of the backlog, in order, for the next link. Nothing when it was not up.
     void OnLinkDown();
     bool LinkUp() const { return linkUp_; }
-    // "quit": the link ends without sending more of its own output (what the kernel took
-    // still reaches the peer), and what it had not taken goes back to the backlog.
+    // "quit": the link ends. With everything acknowledged, a plain close; otherwise a
+    // reset, so nothing more reaches the peer, and every frame it had not acknowledged
+    // whole goes back to the backlog (what it acknowledged stays with it).
     void EndLink();
 
     // The backlog drains in rounds that keep the link's output under the window, a
@@ -112,7 +116,7 @@ class DBInterface {
     void StartReplay();
     // One round; true when the backlog is empty.
     bool Replay();
-    // The frames on the link the kernel has not taken whole yet.
+    // The frames on the link the peer has not acknowledged whole yet (asks the kernel).
     size_t InFlight();
     void SetWindowForTest(uint64_t bytes) { window_ = bytes; }
 
@@ -151,9 +155,9 @@ class DBInterface {
     // Hands one frame to the up link; false when the link went down (handled as a
     // drop).
     bool Hand(const StatementBacklog::Entry& entry);
-    // Keeps the frame just handed until the kernel has it whole.
+    // Keeps the frame just handed until the peer has acknowledged it whole.
     void Keep(StatementBacklog::Entry entry);
-    // Lets go of the frames the kernel has taken whole.
+    // Lets go of the frames the peer has acknowledged whole.
     void Forget();
     void ArmDrain();
     void OnReplayTimer(uint64_t id, Talvik::Data& data);
@@ -170,6 +174,8 @@ class DBInterface {
     bool linkUp_ = false;
     // Bytes handed to the current link since it came up, requests included.
     uint64_t handed_ = 0;
+    // Where in the stream the fast path next asks what the peer acknowledged.
+    uint64_t nextForget_ = kForgetStepBytes;
     std::deque<InFlightFrame> inFlight_;
     // A request was refused or may have been lost: the replayed hook is owed.
     bool requestsOwed_ = false;

@@ -62,7 +62,8 @@ void StatementBacklog::Judge(bool* filled, bool* drained) {
     if (!full_ && bytes_ > limit_) {
         full_ = true;
         *filled = true;
-    } else if (full_ && bytes_ < limit_ / 2) {
+    } else if (full_ && (bytes_ < limit_ / 2 || entries_.empty())) {
+        // Empty lifts it too: half of a bound of 1 is 0, which nothing is under.
         full_ = false;
         *drained = true;
     }
@@ -85,14 +86,40 @@ std::string BacklogEntryText(const StatementBacklog::Entry& entry) {
     return message["sql"].ToString();
 }
 
+namespace {
+
+// Whether the text opened by the quote at `open` holds a line break before it closes.
+bool TextHoldsLineBreak(const std::string& sql, size_t open) {
+    bool quoted = true;
+    for (size_t i = open + 1; i < sql.size(); ++i) {
+        const char c = sql[i];
+        if (c == '\'') {
+            quoted = !quoted;  // a doubled '' reopens at once
+        } else if (!quoted) {
+            return false;
+        } else if (c == '\r' || c == '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string BatchSafeSql(const std::string& sql) {
     std::string out;
     out.reserve(sql.size());
     bool quoted = false;
-    for (const char c : sql) {
+    for (size_t i = 0; i < sql.size(); ++i) {
+        const char c = sql[i];
         // ' is never a GBK trail byte, and a doubled '' inside a text closes and opens
         // the quote at once, which leaves the state as it was.
         if (c == '\'') {
+            // A join of short literals is cut at 8,000 bytes by SQL Server; one that
+            // starts from a varchar(max) value keeps its whole length.
+            if (!quoted && (i == 0 || sql[i - 1] != '\'') && TextHoldsLineBreak(sql, i)) {
+                out += kLongTextStart;
+            }
             quoted = !quoted;
         } else if (quoted && (c == '\r' || c == '\n')) {
             out += c == '\r' ? "'+CHAR(13)+'" : "'+CHAR(10)+'";

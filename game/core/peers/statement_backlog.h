@@ -70,5 +70,8 @@ std::string BacklogEntryText(const StatementBacklog::Entry& entry);
 // The statement as one batch of a script whose batches end with "GO" lines: every line
 // break inside a quoted text is written as CHAR(13) or CHAR(10) joined to the text with
 // '+' ('a' + line break + 'b' becomes 'a'+CHAR(10)+'b'), so a text can never put a line
-// of its own into the script. Line breaks outside quotes are the server's own and stay.
+// of its own into the script. Such a join starts from kLongTextStart, so it is never cut
+// at SQL Server's 8,000 bytes for a join of short values. Line breaks outside quotes are
+// the server's own and stay.
+inline constexpr const char* kLongTextStart = "CAST('' AS varchar(max))+";
 std::string BatchSafeSql(const std::string& sql);
