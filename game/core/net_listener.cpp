@@ -299,11 +299,6 @@ void NetListener::OnClientSVar(int id, Talvik::Data& data, Talvik::Client* clien
         if (id != 1) {
             return;
         }
-        if (Db()->Blocked()) {
-            // A login would make a player whose rows could not be kept.
-            Talvik::Printer()->Print("LogicDBServer待发送语句超过上限,拒绝登录");
-            return;
-        }
         Talvik::SSingleton<Login>::Instance()->AS_QZ_LOGIN(data);
         return;
     }
@@ -354,6 +349,7 @@ void NetListener::OnClientClose(Talvik::Client* client) {
     }
     if (client == account_.GetClient()) {
         Talvik::Printer()->Print("警报:与AccountServer连接断开");
+        Talvik::SSingleton<Login>::Instance()->ForgetAccountRequests();
         account_.OnDown();
         return;
     }

@@ -241,7 +241,8 @@ TEST_F(LoginFlowTest, UntrustedAnswersLogNobodyIn) {
 }
 
 // A gate link that drops takes its clients' unanswered logins with it: once the gate is
-// back, its new clients may carry the same ids, and a late answer must bind none of them.
+// back, its new clients may carry the same ids, and a late answer must bind none of them,
+// even when a new client has asked for its own login first.
 TEST_F(LoginFlowTest, AnswersOutlivingTheirGateLinkBindNobody) {
     StartServer();
     account_.HoldAnswers(true);
@@ -259,30 +260,41 @@ TEST_F(LoginFlowTest, AnswersOutlivingTheirGateLinkBindNobody) {
 
     gate_.Drop();
     ASSERT_TRUE(gate_.WaitFrames(0, 2, 30)) << "the server registers again 10 s later";
-    for (const unsigned client : {50u, 51u}) {
-        ASSERT_TRUE(gate_.SendClientMsg(client, 2, 2, Data()));
-        ASSERT_TRUE(Eventually([&] { return !RepliesTo(client, 2, 3).empty(); }));
-    }
+    // The new client 50 asks for its own login; its answer queues behind the old one.
+    account_.HoldAnswers(true);
+    request["key"] = "73";
+    ASSERT_TRUE(gate_.SendClientMsg(50, 2, 0, request));
+    ASSERT_TRUE(account_.WaitHeld(2));
+    ASSERT_TRUE(gate_.SendClientMsg(51, 2, 2, Data()));
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(51, 2, 3).empty(); }));
+    account_.HoldAnswers(false);
     account_.ReleaseAnswers();
-    EXPECT_TRUE(Printed("Login::AS_QZ_LOGIN 忽略未请求的应答,socketid=16777266"))
+    EXPECT_TRUE(Printed("Login::AS_QZ_LOGIN 忽略已离开客户端的应答,socketid=16777266"))
         << server_->Output();
     logicDb_.HoldReplies(false);
     logicDb_.ReleaseReplies();
-    // A later login on the same link is answered; the two above never are.
+    ASSERT_TRUE(Eventually([&] { return !RepliesTo(50, 2, 1).empty(); })) << server_->Output();
+    EXPECT_EQ(RepliesTo(50, 2, 1).size(), 1u);
+    EXPECT_EQ(RepliesTo(50, 2, 1)[0]["info"]["playerid"].ToNumber(), 73005);
+    EXPECT_EQ(LoadsOf(70005), 0u);
+    // A later login on the same link is answered; the old ones never are.
     Data reply;
     ASSERT_TRUE(LogIn(52, "72", 5, &reply)) << server_->Output();
-    EXPECT_TRUE(RepliesTo(50, 2, 1).empty());
     EXPECT_TRUE(RepliesTo(51, 2, 1).empty());
+    EXPECT_TRUE(StatementsHolding("values(70005,").empty());
     EXPECT_TRUE(StatementsHolding("values(71005,").empty());
 }
 
 // A client that leaves takes its unanswered login with it: the gate may give its id to a
 // new connection, which a late answer, of the account server or of the logic database,
-// must not log into the old client's account. The new connection's own login still works.
+// must not log into the old client's account. The new connection's own login still works,
+// whether it asks after the late answer or before it: the answers for one id come in the
+// order asked, so the old one is skipped and the next is the new connection's.
 TEST_F(LoginFlowTest, AnswersOutlivingTheirClientBindNobodyOnItsReusedId) {
     struct Row {
         const char* name;
-        bool accountLate;  // else the load answer comes late
+        bool accountLate;  // else the load answers are held
+        bool newAsksFirst;
         unsigned client;
         const char* oldKey;
         const char* newKey;
@@ -290,40 +302,67 @@ TEST_F(LoginFlowTest, AnswersOutlivingTheirClientBindNobodyOnItsReusedId) {
         int64_t newPlayer;
     };
     const Row rows[] = {
-        {"the account answer", true, 80, "80", "81", 80005, 81005},
-        {"the load answer", false, 82, "82", "83", 82005, 83005},
+        {"the account answer, then the new login", true, false, 80, "80", "81", 80005, 81005},
+        {"the load answer, then the new login", false, false, 82, "82", "83", 82005, 83005},
+        {"the new login, then the account answers", true, true, 84, "84", "85", 84005, 85005},
+        {"the new login, then the load answers", false, true, 86, "86", "87", 86005, 87005},
     };
     StartServer();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.accountLate) {
-            account_.HoldAnswers(true);
-        } else {
-            logicDb_.HoldReplies(true);
-        }
+        const auto hold = [&](bool on) {
+            if (row.accountLate) {
+                account_.HoldAnswers(on);
+            } else {
+                logicDb_.HoldReplies(on);
+            }
+        };
+        const auto held = [&](size_t n) {
+            return row.accountLate ? account_.WaitHeld(n) : logicDb_.WaitHeld(n);
+        };
+        hold(true);
         Data request;
-        request["key"] = row.oldKey;
         request["yuanshiquhao"] = 5;
+        request["key"] = row.oldKey;
         ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 0, request));
-        ASSERT_TRUE(row.accountLate ? account_.WaitHeld(1) : logicDb_.WaitHeld(1));
+        ASSERT_TRUE(held(1));
         ASSERT_TRUE(gate_.SendClientLeave(row.client));
-        // The new connection with the old id: its reply shows the server took the leave.
-        ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 2, Data()));
-        ASSERT_TRUE(Eventually([&] { return !RepliesTo(row.client, 2, 3).empty(); }))
-            << server_->Output();
+        // The new connection with the old id: what it sent follows the leave on the gate
+        // link, so its request held, or its reply, shows the server took the leave.
+        request["key"] = row.newKey;
+        if (row.newAsksFirst) {
+            ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 0, request));
+            ASSERT_TRUE(held(2));
+        } else {
+            ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 2, Data()));
+            ASSERT_TRUE(Eventually([&] { return !RepliesTo(row.client, 2, 3).empty(); }))
+                << server_->Output();
+        }
+        hold(false);
         if (row.accountLate) {
-            account_.HoldAnswers(false);
             account_.ReleaseAnswers();
         } else {
-            logicDb_.HoldReplies(false);
             logicDb_.ReleaseReplies();
         }
-        // Its own login's answers come behind the late one on the same links.
-        Data reply;
-        EXPECT_TRUE(LogIn(row.client, row.newKey, 5, &reply)) << server_->Output();
-        EXPECT_EQ(reply["info"]["playerid"].ToNumber(), row.newPlayer);
-        EXPECT_EQ(reply["isfirstlogin"].ToInt(), 1);
-        EXPECT_EQ(RepliesTo(row.client, 2, 1).size(), 1u);
+        if (!row.newAsksFirst) {
+            // Its own login's answers come behind the late one on the same links.
+            ASSERT_TRUE(gate_.SendClientMsg(row.client, 2, 0, request));
+        }
+        ASSERT_TRUE(Eventually([&] { return !RepliesTo(row.client, 2, 1).empty(); }))
+            << server_->Output();
+        std::vector<Data> replies = RepliesTo(row.client, 2, 1);
+        ASSERT_EQ(replies.size(), 1u);
+        EXPECT_EQ(replies[0]["info"]["playerid"].ToNumber(), row.newPlayer);
+        EXPECT_EQ(replies[0]["isfirstlogin"].ToInt(), 1);
+        if (row.accountLate) {
+            EXPECT_TRUE(Printed("Login::AS_QZ_LOGIN 忽略已离开客户端的应答")) << server_->Output();
+            EXPECT_EQ(LoadsOf(row.oldPlayer), 0u);
+        }
+        // The old account was never made, so it is nowhere online. Its row would have gone
+        // before the new player's on the database link.
+        ASSERT_TRUE(Eventually([&] {
+            return !StatementsHolding("values(" + std::to_string(row.newPlayer) + ",").empty();
+        }));
         EXPECT_TRUE(StatementsHolding("values(" + std::to_string(row.oldPlayer) + ",").empty());
     }
 }

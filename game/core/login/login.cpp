@@ -73,21 +73,19 @@ void Login::C_QZ_LOGIN_QZ(unsigned socketid, Talvik::Data& d) {
         Talvik::Printer()->Print("Login::C_QZ_LOGIN_QZ 未连接AccountServer,登录被丢弃");
         return;
     }
-    ++awaitingAccount_[socketid];
+    accountAnswers_.Asked(socketid);
 }
 
 void Login::ForgetGate(int gateIndex) {
-    for (auto it = awaitingAccount_.begin(); it != awaitingAccount_.end();) {
-        if (static_cast<int>(it->first >> 24) == gateIndex) {
-            it = awaitingAccount_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    accountAnswers_.GateGone(gateIndex);
 }
 
 void Login::ForgetClient(unsigned socketid) {
-    awaitingAccount_.erase(socketid);
+    accountAnswers_.ClientLeft(socketid);
+}
+
+void Login::ForgetAccountRequests() {
+    accountAnswers_.LinkDown();
 }
 
 void Login::C_QZ_GET_NOTICE_QZ(unsigned socketid, Talvik::Data& /*d*/) {
@@ -103,14 +101,24 @@ void Login::C_QZ_GET_NOTICE_QZ(unsigned socketid, Talvik::Data& /*d*/) {
 
 void Login::AS_QZ_LOGIN(Talvik::Data& d) {
     const unsigned socketid = d["socketid"].ToUInt();
-    // Only an answer to a request of a link still up counts.
-    const auto awaited = awaitingAccount_.find(socketid);
-    if (awaited == awaitingAccount_.end()) {
-        Talvik::Printer()->Print("Login::AS_QZ_LOGIN 忽略未请求的应答,socketid=%u", socketid);
-        return;
+    // Only an answer to a request of the client now on that key counts.
+    switch (accountAnswers_.Answered(socketid)) {
+        case AccountAnswers::Verdict::kUnrequested:
+            Talvik::Printer()->Print("Login::AS_QZ_LOGIN 忽略未请求的应答,socketid=%u", socketid);
+            return;
+        case AccountAnswers::Verdict::kSkipped:
+            Talvik::Printer()->Print("Login::AS_QZ_LOGIN 忽略已离开客户端的应答,socketid=%u",
+                                     socketid);
+            return;
+        case AccountAnswers::Verdict::kAwaited:
+            break;
     }
-    if (--awaited->second == 0) {
-        awaitingAccount_.erase(awaited);
+    // Refused only once counted: an answer dropped uncounted would stay awaited, and after
+    // a leave would be skipped in place of a new connection's own.
+    if (Talvik::SSingleton<DBInterface>::Instance()->Blocked()) {
+        // A login would make a player whose rows could not be kept.
+        Talvik::Printer()->Print("LogicDBServer待发送语句超过上限,拒绝登录");
+        return;
     }
     if (!IsOnline(socketid)) {
         return;

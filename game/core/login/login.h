@@ -4,18 +4,18 @@
 // in its Data: the client's request goes to the account server; its answer names the
 // account; the player is loaded (or created on its first login), bound to the connection
 // and answered with its whole information. Each step first checks that the connection is
-// still on its gate; the only thing kept between steps is which client keys wait for the
-// account server, so that an answer outliving its client or its gate link binds nobody.
-// Main thread only.
+// still on its gate; the only thing kept between steps is what each client key awaits from
+// the account server, so that an answer outliving its client or its gate link binds nobody,
+// not even a new connection that the gate gave the same id. Main thread only.
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 
 #include "framework/foundation/data.h"
 #include "game/core/logic/logic.h"
+#include "game/core/login/account_answers.h"
 
 class Player;
 
@@ -57,13 +57,15 @@ class Login : public SocketLogic {
     // The client left its gate: an answer still due for it is ignored, since the gate
     // may give its id to a new connection.
     void ForgetClient(unsigned socketid);
+    // The account server's link dropped: nothing asked on it will be answered, so no
+    // later answer is taken for one of those requests.
+    void ForgetAccountRequests();
 
     // The player id of an account in the zone it was created in: the account's digits
     // followed by the zone's, at least three of them (account 1 in zone 5 is 1005).
     static int64_t MakePlayerId(int64_t accountid, int yuanshiquhao);
 
   private:
-    // Account-server requests sent and not yet answered, by client key.
-    std::map<unsigned, int> awaitingAccount_;
+    AccountAnswers accountAnswers_;
     NoticeSource noticeSource_;
 };
