@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -214,13 +215,21 @@ TEST_F(MailTest, AddMailChecksEachFieldBeforeStoringAnything) {
          {"Mail::AddMail 标题错误"},
          {}},
     };
+    // Each printed refusal is the reason AddMail gives its caller.
+    const std::map<std::string, Mail::AddResult> reasons = {
+        {"Mail::AddMail type错误", Mail::AddResult::kBadType},
+        {"Mail::AddMail 标题错误", Mail::AddResult::kBadTitle},
+        {"Mail::AddMail 文本错误", Mail::AddResult::kBadText},
+        {"Mail::AddMail datatype错误", Mail::AddResult::kBadDatatype},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Player player(42301);
         Connect(player);
         PlayerLog log;
         korvath_test::OutputCapture capture;
-        Of(player)->AddMail(c.type, c.title, c.text, c.datatype, nullptr, false);
+        EXPECT_EQ(Of(player)->AddMail(c.type, c.title, c.text, c.datatype, nullptr, false),
+                  c.printed.empty() ? Mail::AddResult::kAdded : reasons.at(c.printed.at(0)));
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
         EXPECT_EQ(log.Take(), c.log);
         EXPECT_EQ(Of(player)->GetMails().size(), c.log.empty() ? 0u : 1u);
@@ -295,7 +304,8 @@ TEST_F(MailTest, NoMailIsAddedPastTheLastIntId) {
         player.SetSocketID(0x01000001u);
         PlayerLog log;
         korvath_test::OutputCapture capture;
-        Of(player)->AddTextMail(1, "t", "x", false);
+        EXPECT_EQ(Of(player)->AddTextMail(1, "t", "x", false),
+                  c.printed.empty() ? Mail::AddResult::kAdded : Mail::AddResult::kIdsUsedUp);
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
         EXPECT_EQ(Ids(player), c.ids);
         if (c.printed.empty()) {
