@@ -1,5 +1,7 @@
 #include "game/battle/skill.h"
 
+#include <algorithm>
+
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
@@ -7,6 +9,7 @@
 #include "game/battle/add_buff_skill.h"
 #include "game/battle/data_fields.h"
 #include "game/battle/value_skill.h"
+#include "game/config/level_skill_e.h"
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
 #include "game/modules/saturate.h"
@@ -40,8 +43,19 @@ void Skill::ReadXml(tinyxml2::XMLElement* element) {
     if (Xml::HaveAttrib(element, "researchlevel"))
         researchlevel = Xml::GetAttribInt(element, "researchlevel");
     const int levels = Xml::HaveAttrib(element, "level") ? Xml::GetAttribInt(element, "level") : 1;
-    for (int64_t l = 2; l <= levels; ++l)
+    // A level beyond the table's would otherwise be climbed one call at a time, at
+    // start-up and at every reload.
+    const int max = HighestLevel();
+    if (levels > max) {
+        Talvik::Printer()->Print("Skill::ReadXml 技能等级超出最高等级,skill=%d,level=%d,max=%d",
+                                 tempid, levels, max);
+    }
+    for (int64_t l = 2; l <= std::min(levels, max); ++l)
         LevelUp();
+}
+
+int Skill::HighestLevel() {
+    return std::max(Talvik::SSingleton<Level_Skill_E>::Instance()->GetMax(), 1);
 }
 
 bool Skill::DBRead(const Talvik::Data& row) {

@@ -25,7 +25,7 @@ class Skill {
     virtual void Init(int id);
     // A skill named by an element ("tempid", optional "level", "exp", "rank",
     // "researchlevel" and the kind's overrides): Init, then one LevelUp for each level
-    // from 2 to "level".
+    // from 2 to "level", at most to HighestLevel (a higher one is printed).
     virtual void ReadXml(tinyxml2::XMLElement* element);
     // A stored row: the values as stored, "research" in the attribute text form and the
     // kind's "data". False, after printing which column, when a text does not read back.
@@ -52,6 +52,8 @@ class Skill {
     // A new skill of the class of the template's Skill_E type, only constructed; null when
     // the table has no row or the type is not 1 to 5.
     static std::unique_ptr<Skill> Create(int id);
+    // The skill table's highest level, at least 1: no skill the data names rises past it.
+    static int HighestLevel();
 
     int tempid = 0;
     int level = 1;

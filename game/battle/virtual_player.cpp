@@ -7,7 +7,6 @@
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/xml.h"
 #include "game/config/hero_e.h"
-#include "game/config/level_skill_e.h"
 #include "game/config/monster_e.h"
 
 namespace {
@@ -45,7 +44,7 @@ void VirtualHero::ReadXml(tinyxml2::XMLElement* e) {
                                    : 1;
             // No skill rises past the skill table's highest level; a level beyond it in
             // the data would otherwise be climbed one call at a time.
-            const int max = std::max(Talvik::SSingleton<Level_Skill_E>::Instance()->GetMax(), 1);
+            const int max = Skill::HighestLevel();
             if (target > max) {
                 Talvik::Printer()->Print(
                     "VirtualHero::ReadXml 技能等级超出最高等级,hero=%d,skill=%d,level=%d,max=%d",

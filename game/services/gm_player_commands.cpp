@@ -28,6 +28,28 @@ bool IsMailText(const std::string& text, int64_t limit) {
            Talvik::Tools::IsGBK(text.c_str()) != 0;
 }
 
+// The operator is told why the mailbox refused the mail: the reasons the request's own
+// checks find first keep their texts.
+const char* RefusalText(Mail::AddResult result) {
+    switch (result) {
+        case Mail::AddResult::kBadType:
+            return "邮件类型错误";
+        case Mail::AddResult::kBadTitle:
+            return "标题错误";
+        case Mail::AddResult::kBadText:
+            return "文本错误";
+        case Mail::AddResult::kBadDatatype:
+            return "类型错误";
+        case Mail::AddResult::kIdsUsedUp:
+            return "邮件id已用尽";
+        case Mail::AddResult::kTooLong:
+            return "邮件过长";
+        case Mail::AddResult::kAdded:
+            break;
+    }
+    return "";
+}
+
 }  // namespace
 
 void getplayerdata::Run(Talvik::Data& request) {
@@ -85,18 +107,18 @@ void sendmail::Run(Talvik::Data& request) {
         return;
     }
     Mail* mail = player->GetLogic<Mail>();
-    bool sent = false;
+    Mail::AddResult result = Mail::AddResult::kAdded;
     if (datatype == 1) {
-        sent = mail->AddTextMail(1, title, text, ispop);
+        result = mail->AddTextMail(1, title, text, ispop);
     } else {
         const Talvik::Data reward = request.HaveKey("reward") ? request["reward"] : Talvik::Data();
         RewardList rewards = Reward::ParseData(reward);
-        sent = mail->AddRewardMail(1, title, text, rewards, ispop);
+        result = mail->AddRewardMail(1, title, text, rewards, ispop);
         Reward::FreeAll(rewards);
     }
-    if (!sent) {
-        // Its row would not fit one statement: nothing was given.
-        Error("邮件过长", -1);
+    if (result != Mail::AddResult::kAdded) {
+        // Nothing was given.
+        Error(RefusalText(result), -1);
         return;
     }
     Success(nullptr);

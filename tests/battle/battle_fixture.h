@@ -24,6 +24,7 @@
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
 #include "modules/player/module_fixture.h"
+#include "support/settings_check.h"
 
 namespace korvath_test {
 
@@ -84,6 +85,7 @@ class BattleTest : public ModuleTest {
                                 "def_battle_angle_max = 100\n"
                                 "def_battle_angle_base = 20\n"),
                   0);
+        ASSERT_TRUE(StartUpAccepts(Lua()));
         LoadExcel(Talvik::SSingleton<Skill_E>::Instance(), "Skill_E", kSkillE);
         LoadExcel(Talvik::SSingleton<Hero_E>::Instance(), "Hero_E",
                   "tempid\tname\trank\tskill\trace\thp\tattack\tdefend\tmagic\tcrit\tholdcrit\t"

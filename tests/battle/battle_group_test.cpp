@@ -19,6 +19,7 @@
 #include "modules/hero/hero_fixture.h"
 #include "support/data_text.h"
 #include "support/output_capture.h"
+#include "support/settings_check.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ class PlayerSideTest : public korvath_test::HeroTest {
                                 "def_battle_angle_max = 100\n"
                                 "def_battle_angle_base = 20\n"),
                   0);
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua()));
     }
     // Item 7, a weapon of attack 20; skill 3, a resurrection researched for hp 7.
     static Data Others() {

@@ -1,6 +1,7 @@
 // Skills made from templates or rows that are not whole: a missing Skill.xml entry, a buff
 // of a kind no class knows, a template removed by a reload, a stored text that does not
-// read back, and values that would leave their range. None of them asserts.
+// read back, values that would leave their range, and a level past the highest. None of
+// them asserts.
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -235,6 +236,36 @@ TEST_F(SkillTest, GrowthStopsAtTheEndsOfTheRange) {
         R"(<Skill tempid="3"><Buff type="1" attributetype="3" value="-9000000000000000000"/></Skill>)");
     buffs->research[emAttribute_attack] = -(int64_t{1} << 62);
     EXPECT_EQ(buffs->GetAttribute(emAttribute_attack), INT64_MIN);
+}
+
+// A level an element gives past the skill table's highest (5 here) stops there with a
+// printed line, at once whatever the number: it is never climbed one level at a time.
+TEST_F(SkillTest, AnElementsLevelPastTheHighestStopsThereAndSaysSo) {
+    struct Row {
+        const char* level;
+        bool printed;
+    };
+    const std::vector<Row> rows = {
+        {"5", false},
+        {"6", true},
+        {"2147483647", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.level);
+        OutputCapture output;
+        const std::string xml = std::string(R"(<Skill tempid="1" level=")") + row.level +
+                                R"("><Param value="100" valueup="10"/></Skill>)";
+        std::unique_ptr<Skill> skill = FromXml(xml.c_str());
+        ASSERT_NE(skill, nullptr);
+        EXPECT_EQ(Shown(skill.get()),
+                  "{tempid=1,level=5,exp=0,rank=1,researchlevel=0,attribute={21=140},"
+                  "attributeup={21=10}}");
+        const Lines printed =
+            row.printed ? Lines{std::string("Skill::ReadXml 技能等级超出最高等级,skill=1,level=") +
+                                row.level + ",max=5"}
+                        : Lines{};
+        EXPECT_EQ(output.ConsoleLines(), printed);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The skill kinds on a small pair of templates: a Skill_E table and a Skill.xml with one
-// template for each case the skill objects tell apart, loaded into the process's tables
-// until the test ends.
+// template for each case the skill objects tell apart, and skill levels up to 5, loaded
+// into the process's tables until the test ends.
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -11,6 +11,7 @@
 
 #include "framework/foundation/singleton.h"
 #include "game/battle/skill.h"
+#include "game/config/level_skill_e.h"
 #include "game/config/skill_e.h"
 #include "game/config/skill_xml.h"
 #include "modules/player/module_fixture.h"
@@ -62,6 +63,9 @@ class SkillTest : public ModuleTest {
         ModuleTest::SetUp();
         LoadTemplates(kSkillE);
         LoadXml<Skill_xml>("Skill.xml", kSkillXml);
+        // Skills rise to level 5.
+        LoadExcel(Talvik::SSingleton<Level_Skill_E>::Instance(), "Level_Skill_E",
+                  "level\trank\texp\n2\t1\t10\n3\t1\t20\n4\t1\t30\n5\t1\t40\n");
     }
 
     void LoadTemplates(const char* tsv) {

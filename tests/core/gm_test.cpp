@@ -18,6 +18,7 @@
 #include "game/core/gm/text_check.h"
 #include "game/core/peers/db_interface.h"
 #include "support/output_capture.h"
+#include "support/settings_check.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ class GMTest : public ::testing::Test {
     void SetUp() override {
         Lua()->Init();
         ASSERT_EQ(luaL_dostring(Lua()->State(), kSettings), 0);
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua()));
     }
     void TearDown() override { Lua()->Close(); }
 
@@ -257,6 +259,7 @@ TEST(TextCheckTest, ChecksTestLengthThenCharacters) {
     Talvik::LuaSys* lua = Talvik::SSingleton<Talvik::LuaSys>::Instance();
     lua->Init();
     ASSERT_EQ(luaL_dostring(lua->State(), kSettings), 0);
+    ASSERT_TRUE(korvath_test::StartUpAccepts(lua));
     struct Row {
         const char* name;
         int (*check)(const char*);

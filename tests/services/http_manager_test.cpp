@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "game/core/core_settings.h"
 #include "game/core/load/load_manager.h"
 #include "game/core/player/player.h"
+#include "game/modules/player/mail.h"
 #include "game/services/gm_commands.h"
 #include "game/services/http.h"
 #include "game/services/http_buffer.h"
@@ -221,6 +224,70 @@ TEST_F(HttpManagerTest, MissingSettingIsNamedAndRefusesTheRequest) {
     const std::vector<std::string> lines = output.ConsoleLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("def_mail_title_length"), std::string::npos);
+}
+
+// Each reason the mail is refused for is answered with its own text; "邮件过长" is the
+// statement past one frame alone. Nothing is added on a refusal.
+TEST_F(HttpManagerTest, SendmailAnswersEachRefusalWithItsOwnReason) {
+    // Long enough a text for its statement, every quote doubled, to pass one frame.
+    RunLua("def_mail_text_length = 1000000");
+    const std::string pastOneFrame(600000, '\'');
+    // A box whose last mail took the last id an int can number.
+    Data lastId;
+    lastId[1]["id"] = INT_MAX;
+    lastId[1]["type"] = 1;
+    lastId[1]["datatype"] = 1;
+    lastId[1]["title"] = "t";
+    lastId[1]["text"] = "x";
+    lastId[1]["time"] = "2015-01-01 23:59:59";
+    const auto error = [](const std::string& text) {
+        return Reply("{\"code\":\"error\",\"errorstring\":\"" + text + "\",\"errorcode\":-1}");
+    };
+    struct Row {
+        const char* name;
+        std::string title;
+        std::string text;
+        int datatype;
+        bool lastIdTaken;
+        std::string reply;
+    };
+    const std::vector<Row> rows = {
+        {"a text mail the box takes", "t", "hello", 1, false, Reply("{\"code\":\"success\"}")},
+        {"a title holding a double quote", "a\"b", "hello", 1, false, error("标题错误")},
+        {"a text holding a double quote", "t", "say \"hi\"", 1, false, error("文本错误")},
+        {"a datatype other than 1 or 2", "t", "hello", 3, false, error("类型错误")},
+        {"no mail id left", "t", "hello", 1, true, error("邮件id已用尽")},
+        {"no mail id left for a reward mail", "t", "hello", 2, true, error("邮件id已用尽")},
+        {"a row past one frame", "t", pastOneFrame, 1, false, error("邮件过长")},
+    };
+    Http* operation = Talvik::SSingleton<sendmail>::Instance();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const int64_t playerid = 990005 + 1000 * static_cast<int64_t>(i);
+        Player* player = Online(playerid, 5, 60 + static_cast<unsigned>(i));
+        Mail* mail = player->GetLogic<Mail>();
+        if (row.lastIdTaken) {
+            mail->DBRead(lastId);
+        }
+        const size_t before = mail->GetMails().size();
+        Data request;
+        request["protocol"] = "sendmail";
+        request["playerid"] = playerid;
+        request["title"] = row.title;
+        request["text"] = row.text;
+        request["datatype"] = row.datatype;
+        request["ispop"] = 0;
+        sent_.clear();
+        korvath_test::OutputCapture output;
+        operation->connection = 8;
+        operation->request = request;
+        operation->Run(request);
+        ASSERT_EQ(sent_.size(), 1u);
+        EXPECT_EQ(sent_[0].bytes, row.reply);
+        const bool added = row.reply == Reply("{\"code\":\"success\"}");
+        EXPECT_EQ(mail->GetMails().size(), before + (added ? 1 : 0));
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "game/services/snatch_fragment.h"
 #include "modules/adventure/adventure_battle_fixture.h"
 #include "support/player_log.h"
+#include "support/settings_check.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ class SnatchComputerTest : public korvath_test::AdventureBattleTest {
                                 "def_sf_saveplayer_num = 5 def_sf_ratio_base = 0.5 "
                                 "def_sf_ratio_level = 0.05 def_sf_ratio_max = 0.8"),
                   0);
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua()));
         Managers()->ReRegisterForTest();
         ASSERT_EQ(Managers()->GetMap().count(emLogic_SnatchFragment), 1u);
         LoadExcel(Talvik::SSingleton<Material_E>::Instance(), "Material_E",

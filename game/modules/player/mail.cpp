@@ -121,38 +121,39 @@ Talvik::Data Mail::GetData() {
     return d;
 }
 
-bool Mail::AddTextMail(int type, const std::string& title, const std::string& text, bool ispop) {
+Mail::AddResult Mail::AddTextMail(int type, const std::string& title, const std::string& text,
+                                  bool ispop) {
     return AddMail(type, title, text, kTextMail, nullptr, ispop);
 }
 
-bool Mail::AddRewardMail(int type, const std::string& title, const std::string& text,
-                         const RewardList& rewards, bool ispop) {
+Mail::AddResult Mail::AddRewardMail(int type, const std::string& title, const std::string& text,
+                                    const RewardList& rewards, bool ispop) {
     const Talvik::Data data = Reward::ToDataList(rewards);
     return AddMail(type, title, text, kRewardMail, &data, ispop);
 }
 
-bool Mail::AddMail(int type, const std::string& title, const std::string& text, int datatype,
-                   const Talvik::Data* data, bool ispop) {
+Mail::AddResult Mail::AddMail(int type, const std::string& title, const std::string& text,
+                              int datatype, const Talvik::Data* data, bool ispop) {
     if (type != 1) {
         Talvik::Printer()->Print("Mail::AddMail type错误");
-        return false;
+        return AddResult::kBadType;
     }
     if (!IsGoodText(title, Setting("def_mail_title_length"))) {
         Talvik::Printer()->Print("Mail::AddMail 标题错误");
-        return false;
+        return AddResult::kBadTitle;
     }
     if (!IsGoodText(text, Setting("def_mail_text_length"))) {
         Talvik::Printer()->Print("Mail::AddMail 文本错误");
-        return false;
+        return AddResult::kBadText;
     }
     if (datatype != kTextMail && datatype != kRewardMail) {
         Talvik::Printer()->Print("Mail::AddMail datatype错误");
-        return false;
+        return AddResult::kBadDatatype;
     }
     // A stored row can hold any id: past the last int there is no next one.
     if (!mail_.empty() && mail_.rbegin()->first == INT_MAX) {
         Talvik::Printer()->Print("Mail::AddMail 邮件id已用尽");
-        return false;
+        return AddResult::kIdsUsedUp;
     }
     auto mail = std::make_unique<st_Mail>();
     mail->id = mail_.empty() ? 1 : mail_.rbegin()->first + 1;
@@ -182,7 +183,7 @@ bool Mail::AddMail(int type, const std::string& title, const std::string& text, 
         Talvik::QuoteSql(Talvik::Date::Time_String(mail->time)).c_str());
     if (!stored) {
         Talvik::Printer()->Print("Mail::AddMail 邮件无法保存");
-        return false;
+        return AddResult::kTooLong;
     }
     const st_Mail& added = *mail;
     mail_[added.id] = std::move(mail);
@@ -190,7 +191,7 @@ bool Mail::AddMail(int type, const std::string& title, const std::string& text, 
     push["ispop"] = added.ispop ? 1 : 0;
     SendToClient(kNewMail, push);
     Trim();
-    return true;
+    return AddResult::kAdded;
 }
 
 void Mail::Delete(int id) {

@@ -65,17 +65,31 @@ class Mail : public TableLogic {
     // not taken, else 0}.
     Talvik::Data GetData() override;
 
-    // Each adder: true when the mail was stored and given.
-    bool AddTextMail(int type, const std::string& title, const std::string& text, bool ispop);
+    // What became of a mail handed to AddMail: added, or the one reason it was refused,
+    // so the operator who sent it is told which.
+    enum class AddResult {
+        kAdded,
+        kBadType,
+        kBadTitle,
+        kBadText,
+        kBadDatatype,
+        // The box already holds the last id an int can number.
+        kIdsUsedUp,
+        // Its row would not fit one statement (past one frame).
+        kTooLong,
+    };
+
+    // Each adder: kAdded when the mail was stored and given.
+    AddResult AddTextMail(int type, const std::string& title, const std::string& text, bool ispop);
     // The rewards stay the caller's; the mail keeps their Data form.
-    bool AddRewardMail(int type, const std::string& title, const std::string& text,
-                       const RewardList& rewards, bool ispop);
+    AddResult AddRewardMail(int type, const std::string& title, const std::string& text,
+                            const RewardList& rewards, bool ispop);
     // Checks type (1), title, text (not empty, within their setting's length, GBK text
-    // without '"') and datatype (1 or 2), printing the first refusal; then stores the
-    // mail, pushes kind 4 and trims. A mail whose row cannot be sent (past one frame) is
-    // refused before anything changed. data, when given, is copied.
-    bool AddMail(int type, const std::string& title, const std::string& text, int datatype,
-                 const Talvik::Data* data, bool ispop);
+    // without '"') and datatype (1 or 2), printing and returning the first refusal; then
+    // stores the mail, pushes kind 4 and trims. A mail whose row cannot be sent (past one
+    // frame) is refused before anything changed. data, when given, is copied.
+    AddResult AddMail(int type, const std::string& title, const std::string& text, int datatype,
+                      const Talvik::Data* data, bool ispop);
     // Removes the mail and its row; nothing for an id the box lacks.
     void Delete(int id);
     // The days the mail has left: "def_mail_max_day" on the day it was sent, one less

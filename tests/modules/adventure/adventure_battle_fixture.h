@@ -27,6 +27,7 @@
 #include "game/modules/adventure/adventure.h"
 #include "modules/hero/hero_fixture.h"
 #include "support/player_log.h"
+#include "support/settings_check.h"
 
 namespace korvath_test {
 
@@ -85,6 +86,7 @@ class AdventureBattleTest : public HeroTest {
                                 "def_battle_angle_max = 100\n"
                                 "def_battle_angle_base = 20\n"),
                   0);
+        ASSERT_TRUE(StartUpAccepts(Lua()));
         Talvik::SSingleton<AttackSkill>::Instance()->ReadXml(
             Talvik::SSingleton<Skill_xml>::Instance()->Get(1));
         LoadXml<Adventure_xml>("Adventure.xml", kAdventureXml);
@@ -151,8 +153,13 @@ class AdventureBattleTest : public HeroTest {
         return PlayerLog::Sql("update Player set adventuretime=" + std::to_string(time) +
                               " where playerid=42301");
     }
+    // The points' push. Below the cap it shows the clock, here at its start: the next
+    // point a whole 360 seconds away, and the seconds until the cap.
     static std::string AtPushed(int at) {
-        return PlayerLog::Client(13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33})");
+        const std::string clock =
+            at < 33 ? R"(,["1"]=360,["2"]=)" + std::to_string((33 - at) * 360 + 360) : "";
+        return PlayerLog::Client(
+            13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33)" + clock + "}");
     }
 };
 

@@ -53,7 +53,8 @@ class StageBattleTest : public korvath_test::AdventureBattleTest {
         return PlayerLog::Key(
             "4_42301_0", "update Player set level=1,exp=0,gold=" + std::to_string(gold) +
                              ",silver=" + std::to_string(silver) + ",bindgold=0,at=" +
-                             std::to_string(at) + ",attime=0,power=0,dex=0 where playerid=42301");
+                             std::to_string(at) + ",attime=" + std::to_string(at < 33 ? kNow : 0) +
+                             ",power=0,dex=0 where playerid=42301");
     }
     static std::string Answer(int chapter, int stage, const std::string& added) {
         return PlayerLog::Client(28, 10,

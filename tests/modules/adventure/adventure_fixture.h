@@ -111,15 +111,22 @@ class AdventureTest : public ModuleTest {
         return PlayerLog::Sql("update Player set adventuretime=" + std::to_string(time) +
                               " where playerid=42301");
     }
-    // The common save of the shared row values with this money and these points.
+    // The common save of the shared row values with this money and these points: below
+    // the cap their clock has run since the load or the spend that took them below it.
     static std::string RowSaved(int gold, int silver, int at) {
         return PlayerLog::Key(
             "4_42301_0", "update Player set level=0,exp=0,gold=" + std::to_string(gold) +
                              ",silver=" + std::to_string(silver) + ",bindgold=0,at=" +
-                             std::to_string(at) + ",attime=0,power=0,dex=0 where playerid=42301");
+                             std::to_string(at) + ",attime=" + std::to_string(at < 33 ? kNow : 0) +
+                             ",power=0,dex=0 where playerid=42301");
     }
+    // The points' push. Below the cap it shows the clock, here at its start: the next
+    // point a whole 360 seconds away, and the seconds until the cap.
     static std::string AtPushed(int at) {
-        return PlayerLog::Client(13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33})");
+        const std::string clock =
+            at < 33 ? R"(,["1"]=360,["2"]=)" + std::to_string((33 - at) * 360 + 360) : "";
+        return PlayerLog::Client(
+            13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33)" + clock + "}");
     }
     // A reply of module 28: the request's fields, "seq", then what the reply added.
     static std::string Reply(int kind, const std::string& request, const std::string& added) {

@@ -119,12 +119,13 @@ class EquipmentGrowthTest : public ModuleTest {
         return PlayerLog::Key("10_42301_0",
                               "update Player set material='" + text + "' where playerid=42301");
     }
-    // The common save of the shared Player-row values of a level-10 player.
+    // The common save of the shared Player-row values of a level-10 player with no points,
+    // their clock running since the load.
     static std::string RowSaved(int silver) {
         return PlayerLog::Key("4_42301_0", "update Player set level=10,exp=0,gold=0,silver=" +
                                                std::to_string(silver) +
-                                               ",bindgold=0,at=0,attime=0,power=0,dex=0 where "
-                                               "playerid=42301");
+                                               ",bindgold=0,at=0,attime=" + std::to_string(kNow) +
+                                               ",power=0,dex=0 where playerid=42301");
     }
     // The save of item id with the columns from level to forgingexp.
     static std::string ItemSaved(int id, const std::string& columns) {

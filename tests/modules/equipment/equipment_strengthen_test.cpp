@@ -16,6 +16,7 @@
 #include "modules/equipment/equipment_growth_fixture.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
+#include "support/settings_check.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ class EquipmentStrengthenTest : public korvath_test::EquipmentGrowthTest {
   protected:
     void Settings(const std::string& script) {
         ASSERT_EQ(luaL_dostring(Lua()->State(), script.c_str()), 0) << script;
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua())) << script;
     }
     static void Strengthen(Player& player, Data id) {
         Data request;

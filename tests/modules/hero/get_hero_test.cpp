@@ -19,6 +19,7 @@
 #include "modules/hero/hero_growth_fixture.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
+#include "support/settings_check.h"
 
 namespace {
 
@@ -168,15 +169,17 @@ TEST_F(GetHeroTest, APaidDrawChangesNoFreeDrawStateAndWorksDuringACooldown) {
     log.Take();
     SetNow("2015-01-02 09:01:00");
     Draw(player, 2, false);
+    // A day after the load the points are full again: the first save of the money saves
+    // them on their own first.
     EXPECT_EQ(log.Take(),
-              (Strings{MoneySaved(10, 0),
+              (Strings{MoneySaved(10, 0, kFullPoints), MoneySaved(10, 0, kFullPoints),
                        PlayerLog::Client(emLogic_Gold, Gold::kGoldChanged, R"({["gold"]=10})"),
                        Insert102(2), Drawn(2, false, 0, 102)}));
     // Gold exactly the price leaves none; then it is short.
     Draw(player, 1, false);
     Draw(player, 1, false);
     EXPECT_EQ(log.Take(),
-              (Strings{MoneySaved(0, 0),
+              (Strings{MoneySaved(0, 0, kFullPoints),
                        PlayerLog::Client(emLogic_Gold, Gold::kGoldChanged, R"({["gold"]=0})"),
                        Insert102(3), Drawn(1, false, 0, 102), Drawn(1, false, 2)}));
     EXPECT_EQ(Draws(player)->GetGethero1Num(), 1);
@@ -321,6 +324,7 @@ TEST_F(GetHeroTest, EachRefusalPaysAndCountsNothing) {
         // 9002 is no longer a draw material; 9003 is one the player lacks.
         ASSERT_EQ(luaL_dostring(Lua()->State(), "def_gethero1_materia2 = 9005"), 0);
         ASSERT_EQ(luaL_dostring(Lua()->State(), c.setting), 0);
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua()));
         Player player(42301);
         LoadWith(player, {}, {.material = "{[9001]=1,[9002]=1,[9004]=1}", .gold = 500});
         PlayerLog log;

@@ -85,13 +85,18 @@ class HeroGrowthTest : public HeroTest {
         return PlayerLog::Key("10_42301_0",
                               "update Player set material='" + text + "' where playerid=42301");
     }
-    // The common save of the shared Player values with this money, at level 1.
-    static std::string MoneySaved(int gold, int silver) {
+    // The points of a player loaded with none: their clock runs from the load, and a day
+    // later they are back at the cap (kFullPoints) and it has stopped.
+    static std::string PointsSinceLoad() { return "at=0,attime=" + std::to_string(kNow); }
+    static constexpr const char* kFullPoints = "at=33,attime=0";
+    // The common save of the shared Player values with this money and these points, at
+    // level 1.
+    static std::string MoneySaved(int gold, int silver,
+                                  const std::string& points = PointsSinceLoad()) {
         return PlayerLog::Key("4_42301_0",
                               "update Player set level=1,exp=0,gold=" + std::to_string(gold) +
-                                  ",silver=" + std::to_string(silver) +
-                                  ",bindgold=0,at=0,attime=0,power=0,dex=0 "
-                                  "where playerid=42301");
+                                  ",silver=" + std::to_string(silver) + ",bindgold=0," + points +
+                                  ",power=0,dex=0 where playerid=42301");
     }
     // The hero ids the player holds, ascending.
     static std::vector<int> HeroIds(Player& player) {

@@ -28,6 +28,7 @@
 #include "modules/player/reload_database.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
+#include "support/settings_check.h"
 #include "support/work_folder.h"
 
 namespace {
@@ -132,7 +133,10 @@ class HeroTrainTest : public korvath_test::HeroTest {
                 return &hero.magic;
         }
     }
-    static void SetLua(const char* chunk) { ASSERT_EQ(luaL_dostring(Lua()->State(), chunk), 0); }
+    static void SetLua(const char* chunk) {
+        ASSERT_EQ(luaL_dostring(Lua()->State(), chunk), 0);
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua()));
+    }
 };
 
 // Every refusal of a training: its printed line, its reply (or none), and nothing taken,
@@ -444,10 +448,12 @@ TEST_F(HeroTrainTest, ASpecialTrainingIsPaidOnAcceptanceOrRolledAgain) {
         EXPECT_EQ(*Base(*hero, result.type2), gaining + result.value1 + converted);
         ASSERT_FALSE(sent.empty());
         if (rich) {
-            EXPECT_EQ(sent[0],
-                      PlayerLog::Key("4_42301_0",
-                                     "update Player set level=1,exp=0,gold=0,silver=0,bindgold=0,"
-                                     "at=0,attime=0,power=0,dex=0 where playerid=42301"));
+            EXPECT_EQ(
+                sent[0],
+                PlayerLog::Key("4_42301_0",
+                               "update Player set level=1,exp=0,gold=0,silver=0,bindgold=0,"
+                               "at=0,attime=" +
+                                   std::to_string(kNow) + ",power=0,dex=0 where playerid=42301"));
             EXPECT_EQ(sent[1],
                       PlayerLog::Client(emLogic_Gold, Gold::kGoldChanged, R"({["gold"]=0})"));
         } else {

@@ -1,7 +1,6 @@
 #include "game/modules/player/at.h"
 
 #include <gtest/gtest.h>
-#include <lua.hpp>
 
 #include <cstdint>
 #include <string>
@@ -21,17 +20,9 @@ using Talvik::Data;
 
 using Strings = std::vector<std::string>;
 
-// One point every 6 minutes up to 33, unless a test sets the minutes itself.
+// One point every 6 minutes up to 33, as the fixture sets them.
 class ATTest : public korvath_test::ModuleTest {
   protected:
-    void SetUp() override {
-        ModuleTest::SetUp();
-        SetMinute(6);
-    }
-    static void SetMinute(int minute) {
-        const std::string line = "def_at_minute = " + std::to_string(minute);
-        ASSERT_EQ(luaL_dostring(Lua()->State(), line.c_str()), 0);
-    }
     // A player with the row's points and clock, online on a gate this process does not
     // know, so that each push shows as the gate manager's refusal naming its kind.
     static AT* Load(Player& player, int at, int64_t attime) {
@@ -244,23 +235,6 @@ TEST_F(ATTest, FillATRaisesToTheCapOnlyWhenBelowIt) {
             ExpectMessages({});
             EXPECT_TRUE(capture.ConsoleLines().empty());
         }
-    }
-}
-
-TEST_F(ATTest, WithoutMinutesPerPointNothingRegeneratesAndNoTimesAreShown) {
-    for (const int minute : {0, -6}) {
-        SCOPED_TRACE(minute);
-        SetMinute(minute);
-        Player player(42301);
-        AT* at = Load(player, 33, 0);
-        at->AddAT(-10);
-        EXPECT_EQ(at->GetATTime(), 0);
-        ExpectMessages({Saved(23, 0)});
-        SetNow(kNow + 100000);
-        EXPECT_EQ(at->GetAT(), 23);
-        EXPECT_EQ(Talvik::SSerialize::ToString(at->GetData()), R"({["at"]=23,["maxat"]=33})");
-        ExpectMessages({});
-        SetNow(kNow);
     }
 }
 

@@ -378,10 +378,9 @@ TEST_F(BaseInfoTest, PowerAndDexStayBetweenZeroAndTheIntRangeAndSaveOnce) {
             EXPECT_EQ(changed, c.after);
             const std::string p = std::to_string(power ? c.after : c.before);
             const std::string d = std::to_string(power ? c.before : c.after);
-            ExpectMessages(
-                {RowSaved("level=0,exp=0,gold=0,silver=0,bindgold=0,at=0,attime=0,"
-                          "power=" +
-                          p + ",dex=" + d)});
+            // No points: the clock has run since the load.
+            ExpectMessages({RowSaved("level=0,exp=0,gold=0,silver=0,bindgold=0,at=0,attime=" +
+                                     std::to_string(kNow) + ",power=" + p + ",dex=" + d)});
         }
     }
 }

@@ -97,15 +97,23 @@ class CheckinTest : public korvath_test::ModuleTest {
         return PlayerLog::Sql("update Player set checkinviptime=" + std::to_string(time) +
                               " where playerid=42301");
     }
-    // The common save of the shared Player values with this money, and the push of the
-    // balance a reward changed (1 silver, 2 bound gold).
-    static Lines Given(int kind, int silver, int bindgold) {
+    // The action points in the common save. A player loaded with none has the clock
+    // running from the load; one point comes back every 6 minutes, so a day later they
+    // are back at the cap and the clock has stopped.
+    static std::string Points(int at, int64_t attime) {
+        return "at=" + std::to_string(at) + ",attime=" + std::to_string(attime);
+    }
+    static std::string CommonSave(int silver, int bindgold, const std::string& points) {
+        return PlayerLog::Key(
+            "4_42301_0", "update Player set level=0,exp=0,gold=0,silver=" + std::to_string(silver) +
+                             ",bindgold=" + std::to_string(bindgold) + "," + points +
+                             ",power=0,dex=0 where playerid=42301");
+    }
+    // The common save of the shared Player values with this money and these points, and
+    // the push of the balance a reward changed (1 silver, 2 bound gold).
+    static Lines Given(int kind, int silver, int bindgold, const std::string& points) {
         const std::string value = std::to_string(kind == 1 ? silver : bindgold);
-        return {PlayerLog::Key(
-                    "4_42301_0",
-                    "update Player set level=0,exp=0,gold=0,silver=" + std::to_string(silver) +
-                        ",bindgold=" + std::to_string(bindgold) +
-                        ",at=0,attime=0,power=0,dex=0 where playerid=42301"),
+        return {CommonSave(silver, bindgold, points),
                 PlayerLog::Client(12, kind,
                                   std::string(kind == 1 ? R"({["silver"]=)" : R"({["bindgold"]=)") +
                                       value + "}")};
@@ -157,8 +165,9 @@ TEST_F(CheckinTest, EachCheckInIsAllowedOncePerLocalCalendarDay) {
         EXPECT_EQ(Talvik::SSerialize::ToString(request), R"({["seq"]=5})") << "no reply";
         Send(player, 17, CheckinVip::kGetCheckinVip);
         if (c.allowed) {
-            EXPECT_EQ(log.Take(),
-                      Join({Given(1, 3, 0), {Saved(3, now), VipSaved(now)}, Given(2, 3, 10)}));
+            EXPECT_EQ(log.Take(), Join({Given(1, 3, 0, Points(0, now)),
+                                        {Saved(3, now), VipSaved(now)},
+                                        Given(2, 3, 10, Points(0, now))}));
             EXPECT_TRUE(capture.ConsoleLines().empty());
         } else {
             EXPECT_TRUE(log.Take().empty());
@@ -190,7 +199,11 @@ TEST_F(CheckinTest, TheSeventhCheckInEndsTheCycleAndTheEighthGivesDayOneAgain) {
         const int count = day == 7 ? 0 : day;
         silver += day;
         Send(player, 16, Checkin::kGetCheckin);
-        EXPECT_EQ(log.Take(), Join({Given(1, silver, 0), {Saved(count, now)}}));
+        // Loaded with no points on the first day: full again by the second, where the
+        // reward's save first saves the regained points on their own.
+        const Lines regained = n == 2 ? Lines{CommonSave(silver, 0, Points(33, 0))} : Lines{};
+        const std::string points = n == 1 ? Points(0, kNow) : Points(33, 0);
+        EXPECT_EQ(log.Take(), Join({regained, Given(1, silver, 0, points), {Saved(count, now)}}));
         EXPECT_EQ(checkin->GetCheckin(), count);
     }
 }
@@ -223,8 +236,8 @@ TEST_F(CheckinTest, AStoredCountThatNoCheckInCanFollowIsTakenAsZeroAtTheLoad) {
         EXPECT_EQ(capture.ConsoleLines(), printed);
         PlayerLog log;
         Send(player, 16, Checkin::kGetCheckin);
-        EXPECT_EQ(log.Take(),
-                  Join({c.silver != 0 ? Given(1, c.silver, 0) : Lines{}, {Saved(c.saved, now)}}));
+        EXPECT_EQ(log.Take(), Join({c.silver != 0 ? Given(1, c.silver, 0, Points(0, now)) : Lines{},
+                                    {Saved(c.saved, now)}}));
     }
 }
 
@@ -245,7 +258,11 @@ TEST_F(CheckinTest, AVipCheckInNeedsAVipLevelAndGivesThatLevelsEntry) {
          {},
          {"CheckinVip::C_QZ_GET_CHECKINVIP 错误1"}},
         {"a VIP level below 0", -1, nullptr, {}, {"CheckinVip::C_QZ_GET_CHECKINVIP 错误1"}},
-        {"VIP 2", 2, "2015-01-01 23:00:00", Join({{VipSaved(now)}, Given(2, 0, 20)}), {}},
+        {"VIP 2",
+         2,
+         "2015-01-01 23:00:00",
+         Join({{VipSaved(now)}, Given(2, 0, 20, Points(0, now))}),
+         {}},
         {"a VIP level the table has no entry for", 5, nullptr, {VipSaved(now)}, {}},
     };
     for (const Case& c : cases) {

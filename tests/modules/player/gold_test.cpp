@@ -31,9 +31,11 @@ class GoldTest : public korvath_test::ModuleTest {
     static std::string Pushed(int kind) {
         return "GameGateManager::SendToClient 错误1,协议号" + std::to_string(kind);
     }
+    // The save; with no points, the clock has run since the load.
     static std::string Saved(int gold, int silver, int bindgold) {
         return "level=0,exp=0,gold=" + std::to_string(gold) + ",silver=" + std::to_string(silver) +
-               ",bindgold=" + std::to_string(bindgold) + ",at=0,attime=0,power=0,dex=0";
+               ",bindgold=" + std::to_string(bindgold) + ",at=0,attime=" + std::to_string(kNow) +
+               ",power=0,dex=0";
     }
 
     static constexpr unsigned kUnknownGate = 0x7F000001u;

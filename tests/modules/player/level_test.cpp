@@ -132,12 +132,14 @@ class LevelUpTest : public korvath_test::ModuleTest {
         return player;
     }
 
-    // The common save of the shared row values.
+    // The common save of the shared row values. Below the cap the points' clock has run
+    // since the load; at the cap it has stopped.
     static std::string Row(int level, int exp, int gold, int silver, int bindgold, int at) {
         return "key 4_42301_0 update Player set level=" + std::to_string(level) +
                ",exp=" + std::to_string(exp) + ",gold=" + std::to_string(gold) +
                ",silver=" + std::to_string(silver) + ",bindgold=" + std::to_string(bindgold) +
-               ",at=" + std::to_string(at) + ",attime=0,power=0,dex=0 where playerid=42301";
+               ",at=" + std::to_string(at) + ",attime=" + std::to_string(at < 33 ? kNow : 0) +
+               ",power=0,dex=0 where playerid=42301";
     }
     static std::string Pending(const char* list) {
         return "sql update Player set levelreward='" + std::string(list) + "' where playerid=42301";

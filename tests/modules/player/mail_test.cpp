@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "support/expect_assertion.h"
 #include "support/output_capture.h"
 #include "support/player_log.h"
+#include "support/settings_check.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ class MailTest : public korvath_test::ModuleTest {
                                 "def_mail_max_num = 3\n"
                                 "def_mail_max_day = 7\n"),
                   0);
+        ASSERT_TRUE(korvath_test::StartUpAccepts(Lua()));
     }
 
     static Mail* Of(Player& player) { return player.GetLogic<Mail>(); }
@@ -79,6 +82,14 @@ class MailTest : public korvath_test::ModuleTest {
     static void Load(Player& player, const std::vector<Data>& rows) {
         Data data = Loaded(rows);
         player.DBRead(data);
+    }
+    // The common save of player 42301's shared values with this money: level 1, no
+    // points, their clock running since the load at loaded.
+    static std::string MoneySaved(int gold, int silver, int64_t loaded = kNow) {
+        return PlayerLog::Key("4_42301_0",
+                              "update Player set level=1,exp=0,gold=" + std::to_string(gold) +
+                                  ",silver=" + std::to_string(silver) + ",bindgold=0,at=0,attime=" +
+                                  std::to_string(loaded) + ",power=0,dex=0 where playerid=42301");
     }
     // A player on a connection, so its pushes reach the log, with an empty box.
     static void Connect(Player& player) {
@@ -214,13 +225,21 @@ TEST_F(MailTest, AddMailChecksEachFieldBeforeStoringAnything) {
          {"Mail::AddMail 标题错误"},
          {}},
     };
+    // Each printed refusal is the reason AddMail gives its caller.
+    const std::map<std::string, Mail::AddResult> reasons = {
+        {"Mail::AddMail type错误", Mail::AddResult::kBadType},
+        {"Mail::AddMail 标题错误", Mail::AddResult::kBadTitle},
+        {"Mail::AddMail 文本错误", Mail::AddResult::kBadText},
+        {"Mail::AddMail datatype错误", Mail::AddResult::kBadDatatype},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Player player(42301);
         Connect(player);
         PlayerLog log;
         korvath_test::OutputCapture capture;
-        Of(player)->AddMail(c.type, c.title, c.text, c.datatype, nullptr, false);
+        EXPECT_EQ(Of(player)->AddMail(c.type, c.title, c.text, c.datatype, nullptr, false),
+                  c.printed.empty() ? Mail::AddResult::kAdded : reasons.at(c.printed.at(0)));
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
         EXPECT_EQ(log.Take(), c.log);
         EXPECT_EQ(Of(player)->GetMails().size(), c.log.empty() ? 0u : 1u);
@@ -295,7 +314,8 @@ TEST_F(MailTest, NoMailIsAddedPastTheLastIntId) {
         player.SetSocketID(0x01000001u);
         PlayerLog log;
         korvath_test::OutputCapture capture;
-        Of(player)->AddTextMail(1, "t", "x", false);
+        EXPECT_EQ(Of(player)->AddTextMail(1, "t", "x", false),
+                  c.printed.empty() ? Mail::AddResult::kAdded : Mail::AddResult::kIdsUsedUp);
         EXPECT_EQ(capture.ConsoleLines(), c.printed);
         EXPECT_EQ(Ids(player), c.ids);
         if (c.printed.empty()) {
@@ -310,14 +330,8 @@ TEST_F(MailTest, AFullBoxGivesTheOldestMailsUntakenRewardBeforeDeletingIt) {
     const std::string rewards =
         "{[1]={[\"name\"]=\"Gold\",[\"value\"]=100},[2]={[\"name\"]=\"Silver\",[\"value\"]=5}}";
     const char* time = "2015-01-01 23:59:59";
-    const std::string saved = PlayerLog::Key(
-        "4_42301_0",
-        "update Player set level=1,exp=0,gold=107,silver=5,bindgold=0,at=0,attime=0,power=0,"
-        "dex=0 where playerid=42301");
-    const std::string goldSaved = PlayerLog::Key(
-        "4_42301_0",
-        "update Player set level=1,exp=0,gold=107,silver=0,bindgold=0,at=0,attime=0,power=0,"
-        "dex=0 where playerid=42301");
+    const std::string saved = MoneySaved(107, 5);
+    const std::string goldSaved = MoneySaved(107, 0);
     const Strings given = {goldSaved, PlayerLog::Client(12, 0, "{[\"gold\"]=107}"), saved,
                            PlayerLog::Client(12, 1, "{[\"silver\"]=5}")};
     struct Case {
@@ -384,11 +398,7 @@ TEST_F(MailTest, ARewardMailGivesItsRewardsOnce) {
     player.OnMessage(15, Mail::kOperateMail, operate);
     EXPECT_EQ(log.Take(),
               (Strings{PlayerLog::Sql("update Mail set isoperate=1 where playerid=42301 and id=1"),
-                       PlayerLog::Key("4_42301_0",
-                                      "update Player set level=1,exp=0,gold=257,silver=0,"
-                                      "bindgold=0,at=0,attime=0,power=0,dex=0 where "
-                                      "playerid=42301"),
-                       PlayerLog::Client(12, 0, "{[\"gold\"]=257}")}));
+                       MoneySaved(257, 0), PlayerLog::Client(12, 0, "{[\"gold\"]=257}")}));
     EXPECT_TRUE(Of(player)->GetMails().at(1)->isoperate);
     player.OnMessage(15, Mail::kOperateMail, operate);
     EXPECT_TRUE(log.Take().empty()) << "taken once";
@@ -614,10 +624,7 @@ TEST_F(MailTest, AStoredDataOrTimeThatDoesNotReadBackFailsTheLoad) {
 
 TEST_F(MailTest, ALoadThatFailsInAnyModuleLeavesTheBoxAsStored) {
     const std::string gold = "{[1]={[\"name\"]=\"Gold\",[\"value\"]=100}}";
-    const std::string goldSaved = PlayerLog::Key(
-        "4_42301_0",
-        "update Player set level=1,exp=0,gold=107,silver=0,bindgold=0,at=0,attime=0,power=0,"
-        "dex=0 where playerid=42301");
+    const std::string goldSaved = MoneySaved(107, 0, At(9, 8, 0, 0));
     struct Case {
         const char* name;
         const char* column;  // of the Player row, stored as "{"; none for a good load

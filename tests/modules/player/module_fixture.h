@@ -25,6 +25,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/services/registration.h"
+#include "support/settings_check.h"
 #include "support/work_folder.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
 
@@ -45,6 +46,7 @@ class ModuleTest : public ::testing::Test {
     void SetUp() override {
         Lua()->Init();
         ASSERT_EQ(luaL_dostring(Lua()->State(), Settings()), 0);
+        ASSERT_TRUE(StartUpAccepts(Lua()));
         Talvik::Clock::SetForTest(kNow * 1000);
         Db()->Backlog().SetLimit(StatementBacklog::kDefaultLimitBytes);
         QubiaoManager* zones = Talvik::SSingleton<QubiaoManager>::Instance();
@@ -66,8 +68,8 @@ class ModuleTest : public ::testing::Test {
     }
 
     // The bundled values, apart from the money, the cap and a training unit's pills, so a
-    // test sees them used, and no regeneration of action points, so that no clock starts
-    // in other modules' saves.
+    // test sees them used. Each is one start-up accepts: action points come back one
+    // every 6 minutes, so a player below the cap has a clock running in its saves.
     static const char* Settings() {
         return R"(
 def_nameminlength = 2
@@ -76,7 +78,7 @@ def_active_gold = 7
 def_active_silver = 8000
 def_active_bindgold = 9
 def_at_max = 33
-def_at_minute = 0
+def_at_minute = 6
 def_baseinfo_max_power = 100
 def_adventure_at = 6
 def_adventure_reset = 20

@@ -52,15 +52,16 @@ class ViplevelTest : public korvath_test::ModuleTest {
         return PlayerLog::Sql("update Player set viplevel=" + std::to_string(viplevel) +
                               ",money=" + std::to_string(money) + " where playerid=42301");
     }
-    // The common save of the shared Player values with this money, and the balance's push.
+    // The common save of the shared Player values with this money (no points, their clock
+    // running since the load), and the balance's push.
     static Lines Given(int kind, int gold, int silver, int bindgold) {
         static const char* const keys[] = {"gold", "silver", "bindgold"};
         const int values[] = {gold, silver, bindgold};
         return {PlayerLog::Key("4_42301_0",
                                "update Player set level=0,exp=0,gold=" + std::to_string(gold) +
                                    ",silver=" + std::to_string(silver) +
-                                   ",bindgold=" + std::to_string(bindgold) +
-                                   ",at=0,attime=0,power=0,dex=0 where playerid=42301"),
+                                   ",bindgold=" + std::to_string(bindgold) + ",at=0,attime=" +
+                                   std::to_string(kNow) + ",power=0,dex=0 where playerid=42301"),
                 PlayerLog::Client(12, kind,
                                   std::string("{[\"") + keys[kind] +
                                       "\"]=" + std::to_string(values[kind]) + "}")};

@@ -114,12 +114,13 @@ class SkillGrowthTest : public HeroTest {
         return PlayerLog::Key("10_42301_0",
                               "update Player set material='" + map + "' where playerid=42301");
     }
-    // The common row save with this silver and its push.
+    // The common row save with this silver (no points, their clock running since the
+    // load) and its push.
     static std::vector<std::string> SilverPaid(int silver) {
         return {PlayerLog::Key("4_42301_0", "update Player set level=1,exp=0,gold=0,silver=" +
                                                 std::to_string(silver) +
-                                                ",bindgold=0,at=0,attime=0,power=0,dex=0 "
-                                                "where playerid=42301"),
+                                                ",bindgold=0,at=0,attime=" + std::to_string(kNow) +
+                                                ",power=0,dex=0 where playerid=42301"),
                 PlayerLog::Client(12, 1, "{[\"silver\"]=" + std::to_string(silver) + "}")};
     }
     static std::string SkillSaved(int id, int level, int exp, int researchlevel,
