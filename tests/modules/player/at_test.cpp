@@ -1,6 +1,7 @@
 #include "game/modules/player/at.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
 
 #include <cstdint>
 #include <string>
@@ -235,6 +236,26 @@ TEST_F(ATTest, FillATRaisesToTheCapOnlyWhenBelowIt) {
             ExpectMessages({});
             EXPECT_TRUE(capture.ConsoleLines().empty());
         }
+    }
+}
+
+// Start-up and "reload" refuse an interval below one minute; should one reach the module
+// all the same, the points stand still instead of being divided by it.
+TEST_F(ATTest, WithoutMinutesPerPointNothingRegeneratesAndNoTimesAreShown) {
+    for (const int minute : {0, -6}) {
+        SCOPED_TRACE(minute);
+        const std::string line = "def_at_minute = " + std::to_string(minute);
+        ASSERT_EQ(luaL_dostring(Lua()->State(), line.c_str()), 0);
+        Player player(42301);
+        AT* at = Load(player, 33, 0);
+        at->AddAT(-10);
+        EXPECT_EQ(at->GetATTime(), 0);
+        ExpectMessages({Saved(23, 0)});
+        SetNow(kNow + 100000);
+        EXPECT_EQ(at->GetAT(), 23);
+        EXPECT_EQ(Talvik::SSerialize::ToString(at->GetData()), R"({["at"]=23,["maxat"]=33})");
+        ExpectMessages({});
+        SetNow(kNow);
     }
 }
 
