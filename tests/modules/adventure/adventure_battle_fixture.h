@@ -153,14 +153,6 @@ class AdventureBattleTest : public HeroTest {
         return PlayerLog::Sql("update Player set adventuretime=" + std::to_string(time) +
                               " where playerid=42301");
     }
-    // The points' push. Below the cap it shows the clock, here at its start: the next
-    // point a whole 360 seconds away, and the seconds until the cap.
-    static std::string AtPushed(int at) {
-        const std::string clock =
-            at < 33 ? R"(,["1"]=360,["2"]=)" + std::to_string((33 - at) * 360 + 360) : "";
-        return PlayerLog::Client(
-            13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33)" + clock + "}");
-    }
 };
 
 }  // namespace korvath_test

@@ -120,14 +120,6 @@ class AdventureTest : public ModuleTest {
                              std::to_string(at) + ",attime=" + std::to_string(at < 33 ? kNow : 0) +
                              ",power=0,dex=0 where playerid=42301");
     }
-    // The points' push. Below the cap it shows the clock, here at its start: the next
-    // point a whole 360 seconds away, and the seconds until the cap.
-    static std::string AtPushed(int at) {
-        const std::string clock =
-            at < 33 ? R"(,["1"]=360,["2"]=)" + std::to_string((33 - at) * 360 + 360) : "";
-        return PlayerLog::Client(
-            13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33)" + clock + "}");
-    }
     // A reply of module 28: the request's fields, "seq", then what the reply added.
     static std::string Reply(int kind, const std::string& request, const std::string& added) {
         return PlayerLog::Client(28, kind, "{" + request + R"(,["seq"]=5)" + added + "}");

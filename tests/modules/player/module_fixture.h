@@ -25,6 +25,7 @@
 #include "game/core/peers/db_interface.h"
 #include "game/core/zone/qubiao_manager.h"
 #include "game/services/registration.h"
+#include "support/player_log.h"
 #include "support/settings_check.h"
 #include "support/work_folder.h"
 #include "tools/xlsm_writer/xlsm_writer.h"
@@ -65,6 +66,16 @@ class ModuleTest : public ::testing::Test {
             table->Clear();
         Talvik::Clock::ResetForTest();
         Lua()->Close();
+    }
+
+    // The points' push (module 13, kind 0) on these settings. Below the cap it shows the
+    // clock at its start: the next point a whole 360 seconds away, and the seconds until
+    // the cap.
+    static std::string AtPushed(int at) {
+        const std::string clock =
+            at < 33 ? R"(,["1"]=360,["2"]=)" + std::to_string((33 - at) * 360 + 360) : "";
+        return PlayerLog::Client(
+            13, 0, R"({["at"]=)" + std::to_string(at) + R"(,["maxat"]=33)" + clock + "}");
     }
 
     // The bundled values, apart from the money, the cap and a training unit's pills, so a
