@@ -1,8 +1,5 @@
 #include "game/config/xml_json.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,11 +8,13 @@
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
 #include "framework/runtime/loaders/xml.h"
+#include "support/file_size_limit.h"
 #include "support/output_capture.h"
 #include "support/work_folder.h"
 
 namespace {
 
+using korvath_test::FileSizeLimit;
 using korvath_test::OutputCapture;
 using korvath_test::WorkFolder;
 
@@ -149,25 +148,6 @@ TEST(XmlJsonTest, ABrokenFileEndsTheRunAfterItsMessage) {
     EXPECT_THROW(Tool()->Run(), int);
     EXPECT_FALSE(folder.Exists("XML_Json/e.json"));  // listed after the broken file
 }
-
-// Writes beyond the limit fail with EFBIG while it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, previous_);
-    }
-
-  private:
-    rlimit saved_{};
-    sighandler_t previous_;
-};
 
 TEST(XmlJsonTest, AFileThatCannotBeWrittenIsNamedAndTheRunGoesOn) {
     WorkFolder folder(true);
