@@ -22,6 +22,7 @@
 #include "framework/runtime/net/client.h"
 #include "framework/runtime/net/frame_cutter.h"
 #include "framework/runtime/net/net_helper.h"
+#include "support/file_size_limit.h"
 #include "support/net_peer.h"
 #include "support/output_capture.h"
 #include "support/work_folder.h"
@@ -488,6 +489,43 @@ TEST_F(DBInterfaceTest, WhatIsLeftIsWrittenInOrderToTheFile) {
               "update Player set gold=1 where playerid=1\nGO\n"
               "-- delkey 5_1_2\nGO\n"
               "update HeroTable set level=2\nwhere id=3\nGO\n");
+}
+
+// A disk that takes only part of the file (here a file-size limit): nothing partial stays
+// under its name, an earlier run's statements stay exactly as they were, and every entry
+// is still held, so a later try writes them all.
+TEST_F(DBInterfaceTest, AFileWrittenOnlyInPartIsCutBackAndTheEntriesStayHeld) {
+    struct Row {
+        const char* name;
+        const char* earlier;  // null: no file yet
+    };
+    const Row rows[] = {{"a new file", nullptr}, {"a file of an earlier run", "earlier\nGO\n"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        korvath_test::WorkFolder folder;
+        const std::string earlier = row.earlier != nullptr ? row.earlier : "";
+        if (row.earlier != nullptr) {
+            folder.Write("unsent.sql", earlier);
+        }
+        const int count = 20;
+        for (int n = 1; n <= count; ++n) {
+            db_.Exec("%s", Numbered(n, 100).c_str());
+        }
+        {
+            korvath_test::FileSizeLimit limit(earlier.size() + 500);
+            EXPECT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), -1);
+        }
+        if (row.earlier != nullptr) {
+            EXPECT_EQ(folder.Read("unsent.sql"), earlier);
+        } else {
+            EXPECT_FALSE(folder.Exists("unsent.sql"));
+        }
+        EXPECT_EQ(db_.Backlog().Count(), static_cast<size_t>(count));
+        ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), count);
+        const std::string file = folder.Read("unsent.sql");
+        EXPECT_EQ(file.substr(0, earlier.size()), earlier);
+        EXPECT_EQ(NumbersInFile(file.substr(earlier.size())), OneTo(count));
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ void ServerFixture::StartServer(const std::string& extra) {
     ASSERT_TRUE(gate_.WaitFrames(0, registrations + 1)) << server_->Output();
 }
 
-void ServerFixture::LaunchServer(const std::string& extra) {
+void ServerFixture::LaunchServer(const std::string& extra, rlim_t fileSizeLimit) {
     std::ostringstream lua;
     lua << "server_dbserver_port = " << logicDbPort_ << "\n"
         << "server_logserver_port = " << logPort_ << "\n"
@@ -102,7 +102,7 @@ void ServerFixture::LaunchServer(const std::string& extra) {
         << "houtai_port = " << FreePort() << "\n"
         << extra;
     folder_.Write("Lua_Private/zz_test.lua", lua.str());
-    server_ = std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path());
+    server_ = std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path(), fileSizeLimit);
 }
 
 void ServerFixture::StopServer() {

@@ -316,22 +316,39 @@ TEST_F(StatementDurabilityTest, AStartUpThatNeverReachedTheDatabaseKeepsWhatTheC
 }
 
 // Statements that never reached the logic database server and cannot be written to
-// their file (the work folder is gone): the line, and a failure status for the
-// supervisor.
+// their file: the line, a failure status for the supervisor, and no file left that holds
+// only part of them.
 TEST_F(StatementDurabilityTest, AnUnsentFileThatCannotBeWrittenEndsInAFailureStatus) {
-    logicDb_.Stop();
-    LaunchServer();
-    ASSERT_TRUE(server_->WaitForLine(Shown("连接LogicDBServer失败"), 120)) << server_->Output();
-    server_->WriteLine("addqu 9 east 1");
-    ASSERT_TRUE(server_->WaitForLine(Shown("完毕"), 60)) << server_->Output();
-    // Nothing can be made in a folder that is gone, not even by root.
-    std::filesystem::remove_all(folder_.Path());
-    server_->WriteLine("quit");
-    const ProcessResult result = server_->Wait(60);
-    server_.reset();
-    EXPECT_TRUE(result.ExitedWith(3)) << result.output;
-    EXPECT_NE(result.output.find(Shown("LogicDBServer未发出1条语句,写入文件")), std::string::npos)
-        << result.output;
+    struct Row {
+        const char* name;
+        bool folderGone;       // nothing can be made in it, not even by root
+        rlim_t fileSizeLimit;  // a disk that takes only the first bytes
+    };
+    const Row rows[] = {
+        {"the disk takes only part of the file", false, 20},
+        {"the work folder is gone (last: the folder goes with it)", true, RLIM_INFINITY},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        logicDb_.Stop();
+        LaunchServer("", row.fileSizeLimit);
+        ASSERT_TRUE(server_->WaitForLine(Shown("连接LogicDBServer失败"), 120)) << server_->Output();
+        server_->WriteLine("addqu 9 east 1");
+        ASSERT_TRUE(server_->WaitForLine(Shown("完毕"), 60)) << server_->Output();
+        if (row.folderGone) {
+            std::filesystem::remove_all(folder_.Path());
+        }
+        server_->WriteLine("quit");
+        const ProcessResult result = server_->Wait(60);
+        server_.reset();
+        EXPECT_TRUE(result.ExitedWith(3)) << result.output;
+        EXPECT_NE(result.output.find(Shown("LogicDBServer未发出1条语句,写入文件")),
+                  std::string::npos)
+            << result.output;
+        if (!row.folderGone) {
+            EXPECT_EQ(UnsentFile(), "") << "nothing partial is left under its name";
+        }
+    }
 }
 
 // A start-up that ended before its reads (the log server down) with snatching on: "quit"

@@ -3,13 +3,12 @@
 #include <time.h>
 #include <cstdio>
 #include <cstring>
-
-#include <fstream>
 #include <utility>
 
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/serialize.h"
 #include "framework/foundation/singleton.h"
+#include "framework/platform/durable_append.h"
 #include "framework/runtime/loop/s_timer.h"
 #include "framework/runtime/net/client.h"
 #include "framework/runtime/net/frame_cutter.h"
@@ -352,18 +351,21 @@ void DBInterface::OnReplayTimer(uint64_t /*id*/, Talvik::Data& /*data*/) {
 }
 
 int DBInterface::WriteBacklog(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    if (!out) {
+    // The file is the only copy of what it holds: it is on disk before the count is
+    // printed, or it is left as it was, so the printed line stays true.
+    Talvik::platform::DurableAppend out;
+    if (!out.Open(path)) {
         return -1;
     }
     int written = 0;
     std::deque<StatementBacklog::Entry> all = backlog_.TakeAll();
     for (const StatementBacklog::Entry& entry : all) {
-        out << BatchSafeSql(BacklogEntryText(entry)) << "\nGO\n";
+        if (!out.Write(BatchSafeSql(BacklogEntryText(entry))) || !out.Write("\nGO\n")) {
+            break;
+        }
         ++written;
     }
-    out.flush();
-    if (!out) {
+    if (!out.Commit()) {
         // Held again, so a second try (or the count printed) still has them all.
         backlog_.PutBack(std::move(all));
         return -1;

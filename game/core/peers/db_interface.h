@@ -123,8 +123,9 @@ class DBInterface {
     // Writes every entry still held, oldest first, to the file at path (appended), one
     // statement per batch ended by a "GO" line, line breaks inside a quoted text
     // written as CHAR(13)/CHAR(10) joined to it, so no text can make a "GO" line of
-    // its own; the backlog is empty afterwards. Returns the number written; -1 when
-    // the file could not be written (the entries stay held).
+    // its own; the backlog is empty afterwards, and the file synced to disk. Returns the
+    // number written; -1 when the file could not be written or synced (the entries stay
+    // held, and the file is cut back to what it held before, or removed when new).
     int WriteBacklog(const std::string& path);
 
     // The message as it goes on the link, for a caller that checks frames (tests).
