@@ -367,4 +367,31 @@ TEST_F(LoginFlowTest, AnswersOutlivingTheirClientBindNobodyOnItsReusedId) {
     }
 }
 
+// A login whose account answer was lost with the account server's link: nothing of it is
+// due any more, so once the link is back and the client has left, a new connection on the
+// same client id is answered as itself.
+TEST_F(LoginFlowTest, ALoginLostWithTheAccountLinkLeavesNothingDueOnItsReusedId) {
+    StartServer();
+    const unsigned client = 60;
+    account_.HoldAnswers(true);
+    Data request;
+    request["key"] = "60";
+    request["yuanshiquhao"] = 5;
+    ASSERT_TRUE(gate_.SendClientMsg(client, 2, 0, request));
+    ASSERT_TRUE(account_.WaitHeld(1));
+    const uint64_t links = account_.LinksAccepted();
+    account_.Drop();  // the held answer is never sent: its link is gone
+    EXPECT_TRUE(Printed("警报:与AccountServer连接断开")) << server_->Output();
+    ASSERT_TRUE(account_.WaitAccepted(links + 1, 60)) << "the server came back";
+    account_.HoldAnswers(false);
+
+    ASSERT_TRUE(gate_.SendClientLeave(client));
+    Data reply;
+    ASSERT_TRUE(LogIn(client, "61", 5, &reply)) << server_->Output();
+    EXPECT_EQ(reply["info"]["playerid"].ToNumber(), 61005);
+    EXPECT_EQ(RepliesTo(client, 2, 1).size(), 1u);
+    EXPECT_EQ(LoadsOf(61005), 1u) << "its load is asked for its own account";
+    EXPECT_EQ(LoadsOf(60005), 0u);
+}
+
 }  // namespace

@@ -189,6 +189,44 @@ TEST_F(StatementDurabilityTest, PastTheBoundDuringAStallPlayPausesAndResumesUnde
     EXPECT_EQ(AddNotice(accepted + 1), kOk);
 }
 
+// An account answer that comes while the backlog is past its bound refuses that login,
+// and counts as its answer: once the client has left and the backlog is under its bound
+// again, a new connection on the same client id is answered as itself.
+TEST_F(StatementDurabilityTest, ALoginRefusedPastTheBoundLeavesNothingDueOnItsReusedId) {
+    StartWeb("dbserver_backlog_bytes = 1\n");
+    const unsigned client = 30;
+    account_.HoldAnswers(true);
+    Data request;
+    request["key"] = "30";
+    request["yuanshiquhao"] = kZone;
+    ASSERT_TRUE(gate_.SendClientMsg(client, 2, 0, request));
+    ASSERT_TRUE(account_.WaitHeld(1));
+
+    logicDb_.StopReading();
+    std::string refused;
+    for (int n = 1; n <= 1000 && refused.empty(); ++n) {
+        const std::string reply = AddNotice(n);
+        if (reply != kOk) {
+            refused = reply;
+        }
+    }
+    ASSERT_EQ(refused, kBlocked);
+    account_.HoldAnswers(false);
+    account_.ReleaseAnswers();
+    EXPECT_TRUE(Printed("LogicDBServer待发送语句超过上限,拒绝登录")) << server_->Output();
+    ASSERT_TRUE(gate_.SendClientLeave(client));
+    logicDb_.ResumeReading();
+    EXPECT_TRUE(Printed("LogicDBServer待发送语句已低于上限的一半,恢复处理客户端消息"));
+    EXPECT_TRUE(RepliesTo(client, 2, 1).empty()) << "the refused login is not answered";
+
+    Data reply;
+    ASSERT_TRUE(LogIn(client, "31", kZone, &reply)) << server_->Output();
+    EXPECT_EQ(reply["info"]["playerid"].ToNumber(), 31005);
+    EXPECT_EQ(RepliesTo(client, 2, 1).size(), 1u);
+    EXPECT_EQ(LoadsOf(31005), 1u) << "its load is asked for its own account";
+    EXPECT_EQ(LoadsOf(30005), 0u);
+}
+
 // "quit" while the peer reads nothing: the server exits with 0 in the time allowed, and
 // what the peer reads afterwards and what the unsent file holds are every statement made,
 // in order, none twice; a mail text holding "GO" lines stays one batch of the file.
