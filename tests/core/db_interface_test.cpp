@@ -65,6 +65,12 @@ std::string Numbered(int n, size_t size) {
            std::string(size, 'x') + "')";
 }
 
+time_t SteadySeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec;
+}
+
 class DBInterfaceTest : public ::testing::Test {
   protected:
     DBInterfaceTest() { net_.Init(2); }
@@ -92,6 +98,34 @@ class DBInterfaceTest : public ::testing::Test {
         for (int n = 1; n <= count; ++n) {
             ASSERT_TRUE(db_.Exec("%s", Numbered(n, 30000).c_str()));
         }
+    }
+
+    // Hands the backlog to the link round after round while the peer reads, until every
+    // statement was handed and acknowledged; returns all the peer read of this link. Each
+    // read takes exactly what the link had written by then, so none waits for bytes that
+    // are not coming.
+    std::string ReadUntilDrained(PeerSocket& peer) {
+        std::string stream;
+        const time_t deadline = SteadySeconds() + 60;
+        for (;;) {
+            db_.Replay();
+            if (db_.Backlog().Empty() && db_.InFlight() == 0) {
+                break;
+            }
+            if (SteadySeconds() > deadline) {
+                ADD_FAILURE() << "still held after 60 s: " << db_.Backlog().Count() << " waiting, "
+                              << db_.InFlight() << " unacknowledged";
+                break;
+            }
+            const uint64_t written = logicDb_.WrittenBytes();
+            if (written > stream.size()) {
+                stream += peer.ReadExact(std::min<uint64_t>(written - stream.size(), 65536));
+            } else {
+                // What was handed is still on its way into the kernel.
+                peer.Readable(10);
+            }
+        }
+        return stream + peer.ReadExact(logicDb_.WrittenBytes() - stream.size());
     }
 
     Talvik::MainThread loop_;
@@ -325,13 +359,8 @@ TEST_F(DBInterfaceTest, APeerThatStopsReadingLeavesTheRestInTheBacklog) {
     EXPECT_FALSE(db_.Backlog().Empty()) << "the kernel's buffers took the rest";
     EXPECT_TRUE(logicDb_.IsConnect()) << "never reset for what it holds";
 
-    std::string stream;
-    while (!db_.Backlog().Empty() || db_.InFlight() != 0) {
-        db_.Replay();
-        stream += logicPeer_.ReadExact(4096);
-    }
+    const std::string stream = ReadUntilDrained(logicPeer_);
     EXPECT_TRUE(logicDb_.IsConnect());
-    stream += logicPeer_.ReadExact(logicDb_.WrittenBytes() - stream.size());
     EXPECT_EQ(NumbersIn(stream), OneTo(count));
 }
 
@@ -448,12 +477,7 @@ TEST_F(DBInterfaceTest, APeerGoneWithUnreadBytesLosesOnlyThoseAndTheNextLinkGets
     ASSERT_TRUE(logicDb_.Connect("127.0.0.1", logicListener_.Port(), true));
     PeerSocket second = logicListener_.Accept();
     db_.OnLinkUp();
-    std::string stream;
-    while (!db_.Backlog().Empty() || db_.InFlight() != 0) {
-        db_.Replay();
-        stream += second.ReadExact(65536);
-    }
-    stream += second.ReadExact(logicDb_.WrittenBytes() - stream.size());
+    const std::string stream = ReadUntilDrained(second);
     const std::vector<int> read = NumbersIn(first);
     const std::vector<int> after = NumbersIn(stream);
     ASSERT_FALSE(after.empty());
