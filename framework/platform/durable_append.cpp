@@ -102,7 +102,10 @@ bool DurableAppend::Commit() {
 
 void DurableAppend::Undo() {
     if (created_) {
-        ::unlink(path_.c_str());
+        // Synced too, so a crash cannot bring the name back with what was written.
+        if (::unlink(path_.c_str()) == 0) {
+            SyncFolder(FolderOf(path_));
+        }
     } else if (::ftruncate(fd_.Get(), sizeBefore_) == 0) {
         // The earlier content is whole again; the cut should last as well.
         ::fsync(fd_.Get());
