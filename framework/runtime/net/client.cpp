@@ -402,7 +402,7 @@ uint64_t _Client::AcknowledgedBytes() {
     const uint64_t written = handle->writtenBytes_.load();
     uint64_t unacknowledged = 0;
     if (net_ != nullptr && net_->Port().Unacknowledged(handle, &unacknowledged) == 0) {
-        return written - std::min(written, unacknowledged);
+        return Acknowledged(written, static_cast<int64_t>(unacknowledged));
     }
     return Acknowledged(written, handle->UnacknowledgedAtClose());
 }
