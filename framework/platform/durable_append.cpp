@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -22,9 +21,17 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool SyncFolder(const std::string& folder) {
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return fd.Valid() && ::fsync(fd.Get()) == 0;
+// True when the folder's entries are as durable as this file system makes them. Some
+// cannot sync a folder at all (a network mount's fsync answers EINVAL, a descriptor of
+// the wrong kind EBADF), and a folder one may write into but not read (EACCES) cannot be
+// opened to sync: there the name is already as safe as it can be made, as storage
+// engines hold too. Any other failure (EIO) says the name may not be on disk.
+bool SyncFolder(FileCalls& calls, const std::string& folder) {
+    UniqueFd fd(calls.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!fd.Valid()) {
+        return errno == EACCES;
+    }
+    return calls.Fsync(fd.Get()) == 0 || errno == EINVAL || errno == EBADF;
 }
 
 }  // namespace
@@ -42,18 +49,20 @@ bool DurableAppend::Open(const std::string& path) {
     path_ = path;
     failed_ = false;
     held_.clear();
+    sizeBefore_ = -1;
     // Made here, or there before: only a file made here is removed on failure.
     created_ = true;
-    fd_.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    fd_.Reset(calls_.Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd_.Valid() && errno == EEXIST) {
         created_ = false;
-        fd_.Reset(::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+        fd_.Reset(calls_.Open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC, 0));
     }
     if (!fd_.Valid()) {
         return false;
     }
     struct stat status {};
-    if (::fstat(fd_.Get(), &status) != 0) {
+    if (calls_.Fstat(fd_.Get(), &status) != 0) {
+        // With no size to go back to, an earlier file is only closed.
         Undo();
         return false;
     }
@@ -72,7 +81,7 @@ bool DurableAppend::Write(std::string_view bytes) {
 bool DurableAppend::WriteOut() {
     std::string_view rest = held_;
     while (!rest.empty()) {
-        const ssize_t n = ::write(fd_.Get(), rest.data(), rest.size());
+        const ssize_t n = calls_.Write(fd_.Get(), rest.data(), rest.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -87,28 +96,33 @@ bool DurableAppend::WriteOut() {
     return true;
 }
 
-bool DurableAppend::Commit() {
+DurableAppend::Outcome DurableAppend::Commit() {
     if (!fd_.Valid()) {
-        return false;
+        return Outcome::kUndone;
     }
-    if (failed_ || !WriteOut() || ::fsync(fd_.Get()) != 0 ||
-        (created_ && !SyncFolder(FolderOf(path_)))) {
+    if (failed_ || !WriteOut() || calls_.Fsync(fd_.Get()) != 0) {
         Undo();
-        return false;
+        return Outcome::kUndone;
     }
+    // The file now holds the whole append on disk and is its only copy: whatever befalls
+    // its name, the file stays.
+    const bool named = !created_ || SyncFolder(calls_, FolderOf(path_));
     fd_.Reset();
-    return true;
+    return named ? Outcome::kOnDisk : Outcome::kFolderNotSynced;
 }
 
 void DurableAppend::Undo() {
     if (created_) {
-        // Synced too, so a crash cannot bring the name back with what was written.
-        if (::unlink(path_.c_str()) == 0) {
-            SyncFolder(FolderOf(path_));
+        if (calls_.Unlink(path_.c_str()) == 0) {
+            // Synced too, so a crash cannot bring the name back with what was written.
+            SyncFolder(calls_, FolderOf(path_));
+        } else if (calls_.Ftruncate(fd_.Get(), 0) == 0) {
+            // The folder refuses the removal: the name stays, with nothing partial under it.
+            calls_.Fsync(fd_.Get());
         }
-    } else if (::ftruncate(fd_.Get(), sizeBefore_) == 0) {
+    } else if (sizeBefore_ >= 0 && calls_.Ftruncate(fd_.Get(), sizeBefore_) == 0) {
         // The earlier content is whole again; the cut should last as well.
-        ::fsync(fd_.Get());
+        calls_.Fsync(fd_.Get());
     }
     fd_.Reset();
     held_.clear();

@@ -3,35 +3,50 @@
 // either all on disk or not in the file at all. Open notes the file's size (or that the
 // file is new); Commit writes out what is buffered and syncs the file, and for a new file
 // its folder too, so the name survives a power cut as well. A failed write or sync, or an
-// append never committed, cuts the file back to the size it had (a new file is removed):
-// nothing partial stays under its name. One thread at a time, like any value.
+// append never committed, cuts the file back to the size it had (a new file is removed,
+// or emptied when its name cannot be removed): nothing partial stays under its name. A
+// file once synced whole is never undone. One thread at a time, like any value.
 
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 
+#include "framework/platform/file_calls.h"
 #include "framework/platform/unique_fd.h"
 
 namespace Talvik::platform {
 
 class DurableAppend {
   public:
-    DurableAppend() = default;
+    // What Commit left on disk.
+    enum class Outcome {
+        // The whole append is synced, and so is the name of a file this append made.
+        kOnDisk,
+        // Nothing of the append is in the file: cut back, or the new file removed or empty.
+        kUndone,
+        // The whole append is synced, but the folder that holds the new file's name could
+        // not be: the file is the only copy of its content, so it stays, yet a crash now
+        // may lose its name.
+        kFolderNotSynced,
+    };
+
+    // The system calls go through `calls`: the real ones unless a test gives others.
+    explicit DurableAppend(FileCalls& calls = FileCalls::Real()) : calls_(calls) {}
     // Rolls back an append that was opened and never committed.
     ~DurableAppend();
     DurableAppend(const DurableAppend&) = delete;
     DurableAppend& operator=(const DurableAppend&) = delete;
 
     // Opens the file to append, creating it when it does not exist; false when it can be
-    // neither opened nor created.
+    // neither opened nor created, or its size cannot be read (a file that was there is
+    // then left exactly as it was; one made here is removed).
     bool Open(const std::string& path);
     // Adds the bytes; they are written out in large pieces. False once any write failed
     // (later bytes are not written).
     bool Write(std::string_view bytes);
-    // Writes out what is held and syncs it to disk. False on any failure, after which the
-    // file is as it was before Open.
-    bool Commit();
+    // Writes out what is held and syncs it to disk; see Outcome.
+    Outcome Commit();
 
   private:
     // Writes the held bytes to the file; false (and failed_) when the system refuses.
@@ -39,9 +54,11 @@ class DurableAppend {
     // Cuts the file back to its size at Open, or removes a file Open created.
     void Undo();
 
+    FileCalls& calls_;
     std::string path_;
     UniqueFd fd_;
-    off_t sizeBefore_ = 0;
+    // -1 until measured: nothing is ever cut back to a size that was not read.
+    off_t sizeBefore_ = -1;
     bool created_ = false;
     bool failed_ = false;
     std::string held_;

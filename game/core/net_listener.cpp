@@ -32,6 +32,7 @@
 #include "game/core/load/msg_db_server.h"
 #include "game/core/login/login.h"
 #include "game/core/peers/db_interface.h"
+#include "game/core/peers/unsent_file.h"
 #include "game/core/player/player.h"
 #include "game/core/player/player_manager.h"
 #include "game/core/preload.h"
@@ -436,17 +437,11 @@ void NetListener::DrainLogicDb() {
     if (db->Backlog().Empty()) {
         return;
     }
-    Talvik::PrintSys* out = Talvik::Printer();
     const Talvik::SYSTEMTIME now = Talvik::Clock::LocalNow();
     char path[128];
     std::snprintf(path, sizeof path, "%s_%04d.%02d.%02d_%02d.%02d.%02d.sql", kUnsentFilePrefix,
                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    const size_t count = db->Backlog().Count();
-    const int written = db->WriteBacklog(path);
-    if (written < 0) {
-        out->Print("LogicDBServer未发出%zu条语句,写入文件%s失败", count, path);
+    if (!WriteUnsentFile(*db, path)) {
         exitStatus_ = kUnsentNotWritten;
-        return;
     }
-    out->Print("LogicDBServer未发出%d条语句,已按顺序写入文件%s", written, path);
 }

@@ -79,7 +79,8 @@ class NetListener : public Talvik::Listener {
     bool Started() const { return started_; }
     // The program's exit status once "quit" has run: 0, or kUnsentNotWritten when
     // statements the logic database server never had could not be written to their
-    // file: a supervisor must see that they are lost, not only the printed line.
+    // file, or their new file's folder could not be synced: a supervisor must see that
+    // they are lost, or that the file may be, not only the printed line.
     int ExitStatus() const { return exitStatus_; }
     static constexpr int kUnsentNotWritten = 3;
 

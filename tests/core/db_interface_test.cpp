@@ -404,7 +404,7 @@ TEST_F(DBInterfaceTest, EndingTheLinkResetsItAndHoldsWhatThePeerNeverAcknowledge
     EXPECT_FALSE(db_.LinkUp());
     EXPECT_EQ(db_.InFlight(), 0u);
     const size_t held = db_.Backlog().Count();
-    ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), static_cast<int>(held));
+    ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")).count, static_cast<int>(held));
 
     std::string stream;
     ASSERT_TRUE(logicPeer_.WaitClosed(&stream));
@@ -425,7 +425,7 @@ TEST_F(DBInterfaceTest, APeerGoneWithoutReadingAfterTheEndLosesOnlyWhatItHadRece
     const uint64_t received = logicPeer_.UnreadBytes();
     db_.EndLink();
     logicPeer_.Close();
-    ASSERT_GT(db_.WriteBacklog(folder.Path("unsent.sql")), 0);
+    ASSERT_GT(db_.WriteBacklog(folder.Path("unsent.sql")).count, 0);
     const std::vector<int> unsent = NumbersInFile(folder.Read("unsent.sql"));
     ASSERT_FALSE(unsent.empty());
     EXPECT_EQ(unsent, Range(unsent.front(), count)) << "in order, none twice, up to the last";
@@ -507,7 +507,7 @@ TEST_F(DBInterfaceTest, WhatIsLeftIsWrittenInOrderToTheFile) {
     db_.Exec("update Player set gold=1 where playerid=1");
     db_.DelKey("5_1_2");
     db_.ExecKey("5_1_3", 0, "update HeroTable set level=2\nwhere id=3");
-    EXPECT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), 3);
+    EXPECT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")).count, 3);
     EXPECT_TRUE(db_.Backlog().Empty());
     EXPECT_EQ(folder.Read("unsent.sql"),
               "update Player set gold=1 where playerid=1\nGO\n"
@@ -537,7 +537,7 @@ TEST_F(DBInterfaceTest, AFileWrittenOnlyInPartIsCutBackAndTheEntriesStayHeld) {
         }
         {
             korvath_test::FileSizeLimit limit(earlier.size() + 500);
-            EXPECT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), -1);
+            EXPECT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")).count, -1);
         }
         if (row.earlier != nullptr) {
             EXPECT_EQ(folder.Read("unsent.sql"), earlier);
@@ -545,7 +545,7 @@ TEST_F(DBInterfaceTest, AFileWrittenOnlyInPartIsCutBackAndTheEntriesStayHeld) {
             EXPECT_FALSE(folder.Exists("unsent.sql"));
         }
         EXPECT_EQ(db_.Backlog().Count(), static_cast<size_t>(count));
-        ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), count);
+        ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")).count, count);
         const std::string file = folder.Read("unsent.sql");
         EXPECT_EQ(file.substr(0, earlier.size()), earlier);
         EXPECT_EQ(NumbersInFile(file.substr(earlier.size())), OneTo(count));
@@ -582,7 +582,7 @@ TEST_F(DBInterfaceTest, ALineBreakInATextNeverMakesABatchOfItsOwn) {
     korvath_test::WorkFolder folder;
     db_.Exec("insert into Mail(text) values(%s)", Talvik::QuoteSql("a\nGO\nb\r\nGO\r\n").c_str());
     db_.Exec("update Player set name=%s where playerid=1", Talvik::QuoteSql("it's\n").c_str());
-    ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")), 2);
+    ASSERT_EQ(db_.WriteBacklog(folder.Path("unsent.sql")).count, 2);
     const std::vector<std::string> batches = Batches(folder.Read("unsent.sql"));
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0],

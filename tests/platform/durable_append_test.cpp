@@ -2,16 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "support/faulty_file_calls.h"
 #include "support/file_size_limit.h"
 #include "support/work_folder.h"
 
+namespace Talvik::platform {
+
+// Failures name the outcome, not its bytes.
+void PrintTo(DurableAppend::Outcome outcome, std::ostream* out) {
+    switch (outcome) {
+        case DurableAppend::Outcome::kOnDisk:
+            *out << "kOnDisk";
+            return;
+        case DurableAppend::Outcome::kUndone:
+            *out << "kUndone";
+            return;
+        case DurableAppend::Outcome::kFolderNotSynced:
+            *out << "kFolderNotSynced";
+            return;
+    }
+}
+
+}  // namespace Talvik::platform
+
 namespace {
 
+using korvath_test::FaultyFileCalls;
 using korvath_test::FileSizeLimit;
 using korvath_test::WorkFolder;
 using Talvik::platform::DurableAppend;
+using Outcome = DurableAppend::Outcome;
 
 constexpr size_t kLarge = 200 * 1024;  // written out in several pieces
 
@@ -41,7 +66,7 @@ TEST(DurableAppendTest, ACommittedAppendFollowsTheEarlierContent) {
         ASSERT_TRUE(out.Open(folder.Path("unsent.sql")));
         ASSERT_TRUE(out.Write(added.substr(0, row.bytes / 2)));
         ASSERT_TRUE(out.Write(added.substr(row.bytes / 2)));
-        ASSERT_TRUE(out.Commit());
+        ASSERT_EQ(out.Commit(), Outcome::kOnDisk);
         EXPECT_EQ(folder.Read("unsent.sql"), earlier + added);
     }
 }
@@ -68,7 +93,7 @@ TEST(DurableAppendTest, AnAppendTheDiskTookOnlyInPartLeavesTheFileAsItWas) {
         if (row.existed) {
             folder.Write("unsent.sql", earlier);
         }
-        bool committed = true;
+        Outcome outcome = Outcome::kOnDisk;
         {
             DurableAppend out;
             ASSERT_TRUE(out.Open(folder.Path("unsent.sql")));
@@ -78,13 +103,148 @@ TEST(DurableAppendTest, AnAppendTheDiskTookOnlyInPartLeavesTheFileAsItWas) {
             for (size_t at = 0; at < added.size(); at += 1000) {
                 out.Write(std::string_view(added).substr(at, 1000));
             }
-            committed = out.Commit();
+            outcome = out.Commit();
         }
-        EXPECT_FALSE(committed);
+        EXPECT_EQ(outcome, Outcome::kUndone);
         if (row.existed) {
             EXPECT_EQ(folder.Read("unsent.sql"), earlier);
         } else {
             EXPECT_FALSE(folder.Exists("unsent.sql"));
+        }
+    }
+}
+
+// The disk misbehaving as real file systems do, one system call at a time: a file synced
+// whole is never undone (it is the only copy), nothing partial stays under its name, and
+// nothing is cut back to a size that was never read.
+TEST(DurableAppendTest, EachFailingCallLeavesTheFileWholeOrAsItWas) {
+    enum class Left { kAsItWas, kWhole, kEmpty };
+    struct Fault {
+        const char* kind;  // open, write, fsync, fstat, unlink
+        bool onFolder;     // on the folder that holds the file's name
+        int error;
+        int after;  // calls of that name that go through first
+    };
+    struct Row {
+        const char* name;
+        bool existed;
+        std::vector<Fault> faults;
+        bool opens;
+        Outcome outcome;
+        Left left;
+    };
+    const Row rows[] = {
+        {"a committed append to a new file", false, {}, true, Outcome::kOnDisk, Left::kWhole},
+        {"a committed append to an earlier file", true, {}, true, Outcome::kOnDisk, Left::kWhole},
+        {"a file system that syncs no folders",
+         false,
+         {{"fsync", true, EINVAL, 0}},
+         true,
+         Outcome::kOnDisk,
+         Left::kWhole},
+        {"a folder sync refused as a descriptor of the wrong kind",
+         false,
+         {{"fsync", true, EBADF, 0}},
+         true,
+         Outcome::kOnDisk,
+         Left::kWhole},
+        {"a folder that cannot be opened for reading",
+         false,
+         {{"open", true, EACCES, 0}},
+         true,
+         Outcome::kOnDisk,
+         Left::kWhole},
+        {"a folder sync that fails with an I/O error",
+         false,
+         {{"fsync", true, EIO, 0}},
+         true,
+         Outcome::kFolderNotSynced,
+         Left::kWhole},
+        {"a folder that cannot be opened for lack of descriptors",
+         false,
+         {{"open", true, EMFILE, 0}},
+         true,
+         Outcome::kFolderNotSynced,
+         Left::kWhole},
+        {"an earlier file whose size cannot be read",
+         true,
+         {{"fstat", false, EIO, 0}},
+         false,
+         Outcome::kUndone,
+         Left::kAsItWas},
+        {"a new file whose size cannot be read",
+         false,
+         {{"fstat", false, EIO, 0}},
+         false,
+         Outcome::kUndone,
+         Left::kAsItWas},
+        {"a new file whose name cannot be removed after a failed write",
+         false,
+         {{"write", false, EIO, 1}, {"unlink", false, EACCES, 0}},
+         true,
+         Outcome::kUndone,
+         Left::kEmpty},
+        {"a new file whose own sync fails",
+         false,
+         {{"fsync", false, EIO, 0}},
+         true,
+         Outcome::kUndone,
+         Left::kAsItWas},
+        {"an earlier file whose own sync fails",
+         true,
+         {{"fsync", false, EIO, 0}},
+         true,
+         Outcome::kUndone,
+         Left::kAsItWas},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WorkFolder folder;
+        const std::string file = folder.Path("unsent.sql");
+        const std::string earlier = "earlier\nGO\n";
+        if (row.existed) {
+            folder.Write("unsent.sql", earlier);
+        }
+        FaultyFileCalls calls;
+        for (const Fault& fault : row.faults) {
+            const std::string target = fault.onFolder ? folder.Path() : file;
+            calls.Fail(std::string(fault.kind) + " " + target, fault.error, fault.after);
+        }
+        const std::string added(kLarge, 'x');
+        Outcome outcome = Outcome::kOnDisk;
+        // Where the last write and the syncs stood when Commit returned.
+        int lastWrite = -1;
+        int fileSync = -1;
+        int folderSync = -1;
+        {
+            DurableAppend out(calls);
+            EXPECT_EQ(out.Open(file), row.opens);
+            for (size_t at = 0; at < added.size(); at += 1000) {
+                out.Write(std::string_view(added).substr(at, 1000));
+            }
+            outcome = out.Commit();
+            lastWrite = calls.LastIndexOf("write " + file);
+            fileSync = calls.LastIndexOf("fsync " + file);
+            folderSync = calls.LastIndexOf("fsync " + folder.Path());
+        }
+        EXPECT_EQ(outcome, row.outcome);
+        const std::string before = row.existed ? earlier : "";
+        const std::string expected = row.left == Left::kWhole     ? before + added
+                                     : row.left == Left::kAsItWas ? before
+                                                                  : "";
+        const std::string left = folder.Read("unsent.sql");
+        EXPECT_EQ(folder.Exists("unsent.sql"), row.existed || row.left != Left::kAsItWas);
+        // Compared whole, reported by size: the appended bytes are too many to print.
+        EXPECT_TRUE(left == expected) << "the file holds " << left.size() << " bytes, starting \""
+                                      << left.substr(0, 20) << "\"; expected " << expected.size()
+                                      << " bytes, starting \"" << expected.substr(0, 20) << "\"";
+        if (row.left == Left::kWhole) {
+            // Synced after the last byte went out, before Commit said so; a new file's
+            // folder after the file.
+            EXPECT_GT(fileSync, lastWrite);
+            if (!row.existed && row.faults.empty()) {
+                EXPECT_GT(folderSync, fileSync);
+            }
         }
     }
 }
@@ -110,7 +270,7 @@ TEST(DurableAppendTest, AFileThatCannotBeMadeIsRefusedAtOpen) {
     DurableAppend out;
     EXPECT_FALSE(out.Open(folder.Path("no-such-folder/unsent.sql")));
     EXPECT_FALSE(out.Write("x"));
-    EXPECT_FALSE(out.Commit());
+    EXPECT_EQ(out.Commit(), Outcome::kUndone);
     EXPECT_FALSE(folder.Exists("no-such-folder"));
 }
 

@@ -350,12 +350,14 @@ void DBInterface::OnReplayTimer(uint64_t /*id*/, Talvik::Data& /*data*/) {
     StartReplay();
 }
 
-int DBInterface::WriteBacklog(const std::string& path) {
+DBInterface::BacklogWritten DBInterface::WriteBacklog(const std::string& path,
+                                                      Talvik::platform::FileCalls& calls) {
     // The file is the only copy of what it holds: it is on disk before the count is
     // printed, or it is left as it was, so the printed line stays true.
-    Talvik::platform::DurableAppend out;
+    using Outcome = Talvik::platform::DurableAppend::Outcome;
+    Talvik::platform::DurableAppend out(calls);
     if (!out.Open(path)) {
-        return -1;
+        return {};
     }
     int written = 0;
     std::deque<StatementBacklog::Entry> all = backlog_.TakeAll();
@@ -365,10 +367,11 @@ int DBInterface::WriteBacklog(const std::string& path) {
         }
         ++written;
     }
-    if (!out.Commit()) {
+    const Outcome outcome = out.Commit();
+    if (outcome == Outcome::kUndone) {
         // Held again, so a second try (or the count printed) still has them all.
         backlog_.PutBack(std::move(all));
-        return -1;
+        return {};
     }
-    return written;
+    return {written, outcome == Outcome::kOnDisk};
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "framework/foundation/data.h"
+#include "framework/platform/file_calls.h"
 #include "game/core/peers/statement_backlog.h"
 
 namespace Talvik {
@@ -120,13 +121,23 @@ class DBInterface {
     size_t InFlight();
     void SetWindowForTest(uint64_t bytes) { window_ = bytes; }
 
+    // What WriteBacklog did.
+    struct BacklogWritten {
+        // The entries now in the file, synced to disk; -1 when none are (they stay held,
+        // and the file is cut back to what it held before, or removed or left empty when
+        // new).
+        int count = -1;
+        // False when the file was made and synced whole but its folder could not be
+        // synced, so a crash now may lose its name; the file stays all the same.
+        bool folderSynced = true;
+    };
     // Writes every entry still held, oldest first, to the file at path (appended), one
     // statement per batch ended by a "GO" line, line breaks inside a quoted text
     // written as CHAR(13)/CHAR(10) joined to it, so no text can make a "GO" line of
-    // its own; the backlog is empty afterwards, and the file synced to disk. Returns the
-    // number written; -1 when the file could not be written or synced (the entries stay
-    // held, and the file is cut back to what it held before, or removed when new).
-    int WriteBacklog(const std::string& path);
+    // its own; the backlog is empty afterwards, and the file synced to disk. The file's
+    // system calls go through `calls`.
+    BacklogWritten WriteBacklog(const std::string& path, Talvik::platform::FileCalls& calls =
+                                                             Talvik::platform::FileCalls::Real());
 
     // The message as it goes on the link, for a caller that checks frames (tests).
     static Talvik::Data SqlMessage(const char* sql);
