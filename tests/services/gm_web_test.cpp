@@ -3,8 +3,10 @@
 // to its web port, each reply read whole and compared byte for byte, and each effect read
 // back from the SQLite game database or from the pushes the gate stand-in received.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -454,6 +456,39 @@ TEST_F(GmWebTest, LogShowsOnlyTheHeadOfABodyUntilItsKeyMatched) {
         EXPECT_EQ(output.text.find(std::string(head + 1, 'y')), std::string::npos);
         EXPECT_EQ(output.text.find("wrongkey55"), std::string::npos);
     }
+}
+
+// Out of descriptors, the web port cannot take a connection: it says so once while it
+// lasts, keeps trying, and answers again as soon as descriptors are free.
+TEST_F(GmWebTest, AcceptWithoutDescriptorsIsPrintedOnceAndRetried) {
+    constexpr rlim_t kDescriptors = 128;
+    LaunchServer("web_korvath_port = " + std::to_string(webPort_) + "\n", RLIM_INFINITY,
+                 kDescriptors);
+    ASSERT_TRUE(server_->WaitForLine(Shown("服务器启动完毕"), 120)) << server_->Output();
+    size_t used = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server_->Pid()) + "/fd")) {
+        ++used;
+    }
+    ASSERT_LT(used, kDescriptors);
+    // More than it has descriptors left: the rest wait in the listener's queue.
+    std::vector<PeerSocket> held;
+    for (size_t i = used; i < kDescriptors + 8; ++i) {
+        held.push_back(PeerSocket::Connect(webPort_));
+        ASSERT_TRUE(held.back().Valid());
+    }
+    const std::string starved =
+        Shown(("_Server 接受连接失败,文件描述符已用尽,errno=" + std::to_string(EMFILE)).c_str());
+    ASSERT_TRUE(server_->WaitForLine(starved)) << server_->Output();
+    // As the server's side of these connections closes, it accepts again.
+    held.clear();
+    EXPECT_EQ(AskBody(Body("checkgm", "")), Reply("{\"gmid\":1,\"code\":\"success\"}"));
+    // Every posted accept failed at once on the waiting connections, and again while
+    // descriptors came back one by one: one line all the same.
+    server_->WriteLine("quit");
+    const std::string console = server_->Wait(60).output;
+    server_.reset();
+    EXPECT_EQ(Count(console, starved), 1u) << console;
 }
 
 TEST_F(GmWebTest, PlayersNotInMemoryAreAnsweredAfterTheirLoadEachOnItsConnection) {
