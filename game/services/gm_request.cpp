@@ -1,6 +1,7 @@
 #include "game/services/gm_request.h"
 
 #include <cctype>
+#include <cstdio>
 
 namespace gm_request {
 
@@ -106,6 +107,24 @@ std::string MaskBody(std::string_view body) {
         }
     }
     return out;
+}
+
+std::string Excerpt(std::string_view masked, size_t bodyLength) {
+    if (masked.size() <= kExcerptBytes) {
+        return std::string(masked);
+    }
+    // The text is GBK: a byte from 0x80 up leads a two-byte character.
+    size_t end = 0;
+    while (end < kExcerptBytes) {
+        const size_t width = static_cast<unsigned char>(masked[end]) >= 0x80 ? 2 : 1;
+        if (end + width > kExcerptBytes) {
+            break;
+        }
+        end += width;
+    }
+    char tail[64];
+    std::snprintf(tail, sizeof tail, "...(已截断,共%zu字节)", bodyLength);
+    return std::string(masked.substr(0, end)) + tail;
 }
 
 Talvik::Data MaskSecrets(const Talvik::Data& request) {

@@ -4,6 +4,7 @@
 // and the masking of the secrets it carries before any of it is logged, stored or
 // echoed. Any thread; no state.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,6 +32,16 @@ int Int(const Talvik::Data& request, const char* name);
 // "***", whether the body parses or not (a quoted value up to its closing quote, or a
 // number).
 std::string MaskBody(std::string_view body);
+// How much of a body a log line shows before the key has matched: a caller without the
+// key must not be able to fill the disk through the log.
+inline constexpr size_t kExcerptBytes = 1024;
+
+// A masked body as a line shows it before the key has matched: whole when it takes at
+// most kExcerptBytes; otherwise its first kExcerptBytes (one less where the last would
+// split a double-byte character), then "...(已截断,共N字节)" with the length in bytes of
+// the body as it came.
+std::string Excerpt(std::string_view masked, size_t bodyLength);
+
 // A copy of the request whose secret fields, at every depth, hold "***".
 Talvik::Data MaskSecrets(const Talvik::Data& request);
 // A copy of the request without its top-level secret fields.

@@ -100,10 +100,13 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
         return;
     }
     const std::string body(bodyView);
-    // Every line below that shows the body shows it with its secrets masked.
+    // Every line below that shows the body shows it with its secrets masked, and only
+    // its head until the key has matched: anyone who reaches the port could otherwise
+    // fill the disk, which also holds the statements not yet sent, through the log.
     const std::string shown = gm_request::MaskBody(body);
+    const std::string excerpt = gm_request::Excerpt(shown, body.size());
     out->Print("网站数据");
-    out->Print("%s", shown.c_str());
+    out->Print("%s", excerpt.c_str());
 
     Talvik::Data parsed;
     if (!Talvik::SSerialize::FromJson(parsed, body.c_str())) {
@@ -113,7 +116,7 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
             return;
         }
         if (showError != 0) {
-            out->Print("HttpManager::OnHttpRecv 错误3,Data格式错误,字符串为%s", shown.c_str());
+            out->Print("HttpManager::OnHttpRecv 错误3,Data格式错误,字符串为%s", excerpt.c_str());
         } else {
             out->Print("HttpManager::OnHttpRecv 错误3,Data格式错误");
         }
@@ -125,9 +128,14 @@ void HttpManager::OnHttpRecv(const char* text, int /*length*/, unsigned int conn
     std::string webKey;
     const bool haveKey = ReadCheckedSetting("web_key", &webKey);
     if (!haveKey || !gm_request::KeyMatches(gm_request::Text(parsed, "key"), webKey)) {
-        out->Print("HttpManager::OnHttpRecv 错误5,key错误,字符串为%s", shown.c_str());
+        out->Print("HttpManager::OnHttpRecv 错误5,key错误,字符串为%s", excerpt.c_str());
         SendError(connection, "key错误");
         return;
+    }
+    if (shown.size() > gm_request::kExcerptBytes) {
+        // The operators' own request: the whole of it, now that the key has matched.
+        out->Print("网站数据");
+        out->Print("%s", shown.c_str());
     }
 
     const std::string protocol = gm_request::Text(parsed, "protocol");

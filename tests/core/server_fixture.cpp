@@ -92,7 +92,8 @@ void ServerFixture::StartServer(const std::string& extra) {
     ASSERT_TRUE(gate_.WaitFrames(0, registrations + 1)) << server_->Output();
 }
 
-void ServerFixture::LaunchServer(const std::string& extra, rlim_t fileSizeLimit) {
+void ServerFixture::LaunchServer(const std::string& extra, rlim_t fileSizeLimit,
+                                 rlim_t descriptorLimit) {
     std::ostringstream lua;
     lua << "server_dbserver_port = " << logicDbPort_ << "\n"
         << "server_logserver_port = " << logPort_ << "\n"
@@ -102,7 +103,9 @@ void ServerFixture::LaunchServer(const std::string& extra, rlim_t fileSizeLimit)
         << "houtai_port = " << FreePort() << "\n"
         << extra;
     folder_.Write("Lua_Private/zz_test.lua", lua.str());
-    server_ = std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path(), fileSizeLimit);
+    server_ =
+        std::make_unique<ChildProcess>(ProgramPath("korvath"), folder_.Path(),
+                                       std::vector<std::string>{}, fileSizeLimit, descriptorLimit);
 }
 
 void ServerFixture::StopServer() {

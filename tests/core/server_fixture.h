@@ -49,8 +49,10 @@ class ServerFixture : public ::testing::Test {
     // registration at the gate.
     void StartServer(const std::string& extra = "");
     // The same without waiting for anything (a start-up that is to end early); the
-    // server may write no file past the size limit, as on a full disk.
-    void LaunchServer(const std::string& extra = "", rlim_t fileSizeLimit = RLIM_INFINITY);
+    // server may write no file past the size limit, as on a full disk, and hold no more
+    // descriptors than the descriptor limit.
+    void LaunchServer(const std::string& extra = "", rlim_t fileSizeLimit = RLIM_INFINITY,
+                      rlim_t descriptorLimit = RLIM_INFINITY);
     // "quit", and the server ends by itself.
     void StopServer();
     // "quit", then the server again on the same game database (and its extra Lua lines).

@@ -3,8 +3,10 @@
 // to its web port, each reply read whole and compared byte for byte, and each effect read
 // back from the SQLite game database or from the pushes the gate stand-in received.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/foundation/data.h"
@@ -22,6 +25,16 @@ namespace {
 
 using namespace korvath_test;  // NOLINT: the fixture's helpers
 using Talvik::Data;
+
+// How many times the part stands in the text, without overlaps.
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
 
 struct Case {
     const char* name;
@@ -375,6 +388,107 @@ TEST_F(GmWebTest, NoSecretIsLoggedStoredOrEchoed) {
     }
     EXPECT_NE(console.find(korvath_test::Shown("网站数据")), std::string::npos);
     EXPECT_NE(console.find("\"key\":\"***\""), std::string::npos);
+}
+
+// Whoever reaches the port without the key may not fill the disk through the log: until
+// the key has matched, a line shows the head of the body and its length only. The
+// operators' own requests are logged whole.
+TEST_F(GmWebTest, LogShowsOnlyTheHeadOfABodyUntilItsKeyMatched) {
+    StartWeb("def_show_http_error = 1\n");
+    const size_t head = 1024;
+    const std::string wrongKey = "{\"key\":\"wrongkey55\",\"protocol\":\"checkgm\",\"text\":\"" +
+                                 std::string(1000000, 'x') + "\"}";
+    const std::string unclosed = "{\"key\":\"" + std::string(kWebKey) +
+                                 "\",\"protocol\":\"checkgm\",\"text\":\"" +
+                                 std::string(1000000, 'y');
+    const std::string keyed = Body(
+        "addnotice", "\"quhao\":5,\"title\":\"t\",\"text\":\"" + std::string(100000, 'n') + "\"");
+    const auto shownHead = [&](const std::string& masked, size_t length) {
+        return masked.substr(0, head) + "...(已截断,共" + std::to_string(length) + "字节)";
+    };
+    const std::string wrongKeyShown = shownHead(
+        "{\"key\":\"***\"" + wrongKey.substr(wrongKey.find(",\"protocol")), wrongKey.size());
+    const std::string unclosedShown = shownHead(
+        "{\"key\":\"***\"" + unclosed.substr(unclosed.find(",\"protocol")), unclosed.size());
+    const std::string keyedShown =
+        "{\"key\":\"***\",\"protocol\":\"addnotice\",\"gmaccount\":\"qu8\",\"gmpsw\":\"***\"" +
+        keyed.substr(keyed.find(",\"quhao"));
+
+    EXPECT_EQ(AskBody(wrongKey), Reply(Refused("key错误")));
+    EXPECT_EQ(AskBody(unclosed), Reply(Refused("格式错误")));
+    // The keyed body's line is more than the console's pipe holds: the server goes on
+    // once the test has read it.
+    PeerSocket web = PeerSocket::Connect(webPort_);
+    ASSERT_TRUE(web.WriteAll(Post(keyed)));
+    EXPECT_TRUE(server_->WaitForLine(Shown(keyedShown.c_str())));
+    EXPECT_EQ(ReadReply(web), Reply(kOk));
+    // The server's log is whole once it has ended.
+    server_->WriteLine("quit");
+    const std::string console = server_->Wait(60).output;
+    server_.reset();
+    const std::string logs = LogFiles();
+
+    // How often each text stands in the output: each cut body on the "网站数据" line and
+    // on its refusal's line, the keyed one whole.
+    const std::vector<std::pair<std::string, size_t>> expected = {
+        {wrongKeyShown, 2},
+        {"HttpManager::OnHttpRecv 错误5,key错误,字符串为" + wrongKeyShown, 1},
+        {unclosedShown, 2},
+        {"HttpManager::OnHttpRecv 错误3,Data格式错误,字符串为" + unclosedShown, 1},
+        {keyedShown, 1},
+    };
+    struct Output {
+        const char* name;
+        std::string text;
+        std::function<std::string(const std::string&)> form;
+    };
+    const std::vector<Output> outputs = {
+        {"console", console, [](const std::string& gbk) { return Shown(gbk.c_str()); }},
+        {"Korvath.txt", logs, [](const std::string& gbk) { return gbk; }},
+    };
+    for (const Output& output : outputs) {
+        SCOPED_TRACE(output.name);
+        for (const auto& [gbk, times] : expected) {
+            SCOPED_TRACE(gbk.substr(0, 60));
+            EXPECT_EQ(Count(output.text, output.form(gbk)), times);
+        }
+        EXPECT_EQ(output.text.find(std::string(head + 1, 'x')), std::string::npos);
+        EXPECT_EQ(output.text.find(std::string(head + 1, 'y')), std::string::npos);
+        EXPECT_EQ(output.text.find("wrongkey55"), std::string::npos);
+    }
+}
+
+// Out of descriptors, the web port cannot take a connection: it says so once while it
+// lasts, keeps trying, and answers again as soon as descriptors are free.
+TEST_F(GmWebTest, AcceptWithoutDescriptorsIsPrintedOnceAndRetried) {
+    constexpr rlim_t kDescriptors = 128;
+    LaunchServer("web_korvath_port = " + std::to_string(webPort_) + "\n", RLIM_INFINITY,
+                 kDescriptors);
+    ASSERT_TRUE(server_->WaitForLine(Shown("服务器启动完毕"), 120)) << server_->Output();
+    size_t used = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(server_->Pid()) + "/fd")) {
+        ++used;
+    }
+    ASSERT_LT(used, kDescriptors);
+    // More than it has descriptors left: the rest wait in the listener's queue.
+    std::vector<PeerSocket> held;
+    for (size_t i = used; i < kDescriptors + 8; ++i) {
+        held.push_back(PeerSocket::Connect(webPort_));
+        ASSERT_TRUE(held.back().Valid());
+    }
+    const std::string starved =
+        Shown(("_Server 接受连接失败,文件描述符已用尽,errno=" + std::to_string(EMFILE)).c_str());
+    ASSERT_TRUE(server_->WaitForLine(starved)) << server_->Output();
+    // As the server's side of these connections closes, it accepts again.
+    held.clear();
+    EXPECT_EQ(AskBody(Body("checkgm", "")), Reply("{\"gmid\":1,\"code\":\"success\"}"));
+    // Every posted accept failed at once on the waiting connections, and again while
+    // descriptors came back one by one: one line all the same.
+    server_->WriteLine("quit");
+    const std::string console = server_->Wait(60).output;
+    server_.reset();
+    EXPECT_EQ(Count(console, starved), 1u) << console;
 }
 
 TEST_F(GmWebTest, PlayersNotInMemoryAreAnsweredAfterTheirLoadEachOnItsConnection) {

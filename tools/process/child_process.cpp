@@ -56,7 +56,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& workdi
     : ChildProcess(program, workdir, {}, fileSizeLimit) {}
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& workdir,
-                           const std::vector<std::string>& args, rlim_t fileSizeLimit) {
+                           const std::vector<std::string>& args, rlim_t fileSizeLimit,
+                           rlim_t descriptorLimit) {
     // A child that ends without reading its input must not end the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
     int input[2];
@@ -77,6 +78,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& workdi
     argv.push_back(nullptr);
     const rlimit noCore{0, 0};
     const rlimit fileSize{fileSizeLimit, fileSizeLimit};
+    const rlimit descriptors{descriptorLimit, descriptorLimit};
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -87,6 +89,9 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& workdi
         if (fileSizeLimit != RLIM_INFINITY) {
             signal(SIGXFSZ, SIG_IGN);
             setrlimit(RLIMIT_FSIZE, &fileSize);
+        }
+        if (descriptorLimit != RLIM_INFINITY) {
+            setrlimit(RLIMIT_NOFILE, &descriptors);
         }
         // The test ignores SIGPIPE; the program starts with the default, as under a shell.
         signal(SIGPIPE, SIG_DFL);

@@ -43,9 +43,11 @@ class ChildProcess {
     // ProcessOptions. A child that could not start reads as ended with status -1.
     ChildProcess(const std::string& program, const std::string& workdir,
                  rlim_t fileSizeLimit = RLIM_INFINITY);
-    // The same with arguments after the program's name.
+    // The same with arguments after the program's name; below descriptorLimit the child
+    // opens no further descriptor (EMFILE), as a process that has used up its own.
     ChildProcess(const std::string& program, const std::string& workdir,
-                 const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY);
+                 const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY,
+                 rlim_t descriptorLimit = RLIM_INFINITY);
     // Kills a child still running and reaps it.
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/foundation/clock.h"
 #include "framework/foundation/print_sys.h"
 #include "framework/foundation/singleton.h"
 #include "framework/platform/socket_options.h"
@@ -150,6 +151,27 @@ void _Server::DropAccept(SHandle* handle) {
     // The handle never carried a connection.
     handle->state_ = HS_ACCEPT_DISCONNECTED;
     DoClose(handle->id_);
+}
+
+void _Server::NoteStarved(int error) {
+    {
+        std::lock_guard<std::mutex> hold(retryMutex_);
+        // Once while it lasts: every posted accept fails the same way, and again at each
+        // retry, until descriptors come back. An accept that succeeds meanwhile does not
+        // end it (the workers may deliver it after a later failure); a quiet time does.
+        // The time is read under the lock, so the failures see it in their order.
+        const int64_t now = Clock::NowMilliseconds();
+        const int64_t since = now - lastStarved_;
+        const bool lasting =
+            starved_ && since < kStarvedQuietMilliseconds && since > -kStarvedQuietMilliseconds;
+        starved_ = true;
+        lastStarved_ = now;
+        if (lasting) {
+            return;
+        }
+    }
+    Printer()->Print("_Server 接受连接失败,文件描述符已用尽,errno=%d,Port:%d,稍后重试", error,
+                     port_);
 }
 
 void _Server::OweAccept() {
@@ -362,10 +384,14 @@ void _Server::DoClose(unsigned int id) {
 
 void _Server::AcceptDone(bool ok, SHandle* handle, SOverlapped* record) {
     if (!ok) {
+        const int error = record->error;
         delete record;
         // Owed while the handle still holds its place in the map, so CloseAll cannot
         // have returned yet.
         if (started_.load()) {
+            if (error == EMFILE || error == ENFILE) {
+                NoteStarved(error);
+            }
             OweAccept();
         }
         SLockHold hold(handle->HandleLock());

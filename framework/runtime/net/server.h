@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -68,6 +69,9 @@ class _Server : public SNet {
     // The first wait before a failed accept is posted again; it doubles up to kMax.
     static constexpr int kRetryFirstMilliseconds = 100;
     static constexpr int kRetryMaxMilliseconds = 1600;
+    // A lack of descriptors counts as over once no accept failed for it this long: well
+    // past the longest retry wait, so one that lasts keeps failing within it.
+    static constexpr int kStarvedQuietMilliseconds = 10000;
 
   protected:
     // Posts one accept; false when the server stopped or the post failed.
@@ -88,6 +92,9 @@ class _Server : public SNet {
     // Gives up a handle whose accept never connected: no notification.
     // Requires: the handle's lock held.
     void DropAccept(SHandle* handle);
+    // An accept refused for lack of descriptors (EMFILE, ENFILE): printed when none was
+    // refused so for kStarvedQuietMilliseconds before.
+    void NoteStarved(int error);
     void OweAccept();
     void RetryLoop();
     void StopRetry();
@@ -109,6 +116,8 @@ class _Server : public SNet {
     int owed_ = 0;                              // guarded by retryMutex_
     bool stopRetry_ = false;                    // guarded by retryMutex_
     int retryDelay_ = kRetryFirstMilliseconds;  // guarded by retryMutex_
+    bool starved_ = false;                      // guarded by retryMutex_
+    int64_t lastStarved_ = 0;                   // guarded by retryMutex_
     std::thread retry_;
 };
 
