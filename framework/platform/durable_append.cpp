@@ -50,6 +50,7 @@ bool DurableAppend::Open(const std::string& path) {
     failed_ = false;
     held_.clear();
     sizeBefore_ = -1;
+    reached_ = 0;
     // Made here, or there before: only a file made here is removed on failure.
     created_ = true;
     fd_.Reset(calls_.Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -90,6 +91,7 @@ bool DurableAppend::WriteOut() {
             failed_ = true;
             return false;
         }
+        reached_ += n;
         rest.remove_prefix(static_cast<size_t>(n));
     }
     held_.clear();
@@ -101,8 +103,7 @@ DurableAppend::Outcome DurableAppend::Commit() {
         return Outcome::kUndone;
     }
     if (failed_ || !WriteOut() || calls_.Fsync(fd_.Get()) != 0) {
-        Undo();
-        return Outcome::kUndone;
+        return Undo() ? Outcome::kUndone : Outcome::kNotCutBack;
     }
     // The file now holds the whole append on disk and is its only copy: whatever befalls
     // its name, the file stays.
@@ -111,21 +112,26 @@ DurableAppend::Outcome DurableAppend::Commit() {
     return named ? Outcome::kOnDisk : Outcome::kFolderNotSynced;
 }
 
-void DurableAppend::Undo() {
+bool DurableAppend::Undo() {
+    bool asItWas = reached_ == 0;
     if (created_) {
         if (calls_.Unlink(path_.c_str()) == 0) {
             // Synced too, so a crash cannot bring the name back with what was written.
             SyncFolder(calls_, FolderOf(path_));
+            asItWas = true;
         } else if (calls_.Ftruncate(fd_.Get(), 0) == 0) {
             // The folder refuses the removal: the name stays, with nothing partial under it.
             calls_.Fsync(fd_.Get());
+            asItWas = true;
         }
     } else if (sizeBefore_ >= 0 && calls_.Ftruncate(fd_.Get(), sizeBefore_) == 0) {
         // The earlier content is whole again; the cut should last as well.
         calls_.Fsync(fd_.Get());
+        asItWas = true;
     }
     fd_.Reset();
     held_.clear();
+    return asItWas;
 }
 
 }  // namespace Talvik::platform

@@ -4,8 +4,9 @@
 // file is new); Commit writes out what is buffered and syncs the file, and for a new file
 // its folder too, so the name survives a power cut as well. A failed write or sync, or an
 // append never committed, cuts the file back to the size it had (a new file is removed,
-// or emptied when its name cannot be removed): nothing partial stays under its name. A
-// file once synced whole is never undone. One thread at a time, like any value.
+// or emptied when its name cannot be removed): nothing partial stays under its name,
+// unless the disk refuses the cut-back as well, which Commit then says. A file once
+// synced whole is never undone. One thread at a time, like any value.
 
 #include <sys/types.h>
 
@@ -29,6 +30,10 @@ class DurableAppend {
         // not be: the file is the only copy of its content, so it stays, yet a crash now
         // may lose its name.
         kFolderNotSynced,
+        // A write or sync failed and the disk refused the cut-back too (and, for a new
+        // file, its removal): the file may hold part or all of the append, possibly ending
+        // inside what was being written, and none of it is known to be synced.
+        kNotCutBack,
     };
 
     // The system calls go through `calls`: the real ones unless a test gives others.
@@ -51,8 +56,10 @@ class DurableAppend {
   private:
     // Writes the held bytes to the file; false (and failed_) when the system refuses.
     bool WriteOut();
-    // Cuts the file back to its size at Open, or removes a file Open created.
-    void Undo();
+    // Cuts the file back to its size at Open, or removes (else empties) a file Open
+    // created, and closes it. True when the file holds nothing of this append: cut back,
+    // removed, emptied, or never reached by a byte of it.
+    bool Undo();
 
     FileCalls& calls_;
     std::string path_;
@@ -61,6 +68,8 @@ class DurableAppend {
     off_t sizeBefore_ = -1;
     bool created_ = false;
     bool failed_ = false;
+    // Bytes of this append the system took: none means there is nothing to cut back.
+    off_t reached_ = 0;
     std::string held_;
 };
 

@@ -25,6 +25,9 @@ void PrintTo(DurableAppend::Outcome outcome, std::ostream* out) {
         case DurableAppend::Outcome::kFolderNotSynced:
             *out << "kFolderNotSynced";
             return;
+        case DurableAppend::Outcome::kNotCutBack:
+            *out << "kNotCutBack";
+            return;
     }
 }
 
@@ -116,11 +119,13 @@ TEST(DurableAppendTest, AnAppendTheDiskTookOnlyInPartLeavesTheFileAsItWas) {
 
 // The disk misbehaving as real file systems do, one system call at a time: a file synced
 // whole is never undone (it is the only copy), nothing partial stays under its name, and
-// nothing is cut back to a size that was never read.
+// nothing is cut back to a size that was never read. Only a disk that refuses the cut-back
+// as well leaves part of the append, and Commit says so.
 TEST(DurableAppendTest, EachFailingCallLeavesTheFileWholeOrAsItWas) {
-    enum class Left { kAsItWas, kWhole, kEmpty };
+    // kPart: what the file held before, then the first bytes of the append, not all.
+    enum class Left { kAsItWas, kWhole, kEmpty, kPart };
     struct Fault {
-        const char* kind;  // open, write, fsync, fstat, unlink
+        const char* kind;  // open, write, fsync, fstat, ftruncate (back to the size before), unlink
         bool onFolder;     // on the folder that holds the file's name
         int error;
         int after;  // calls of that name that go through first
@@ -196,6 +201,30 @@ TEST(DurableAppendTest, EachFailingCallLeavesTheFileWholeOrAsItWas) {
          true,
          Outcome::kUndone,
          Left::kAsItWas},
+        {"an earlier file that cannot be cut back after a failed write",
+         true,
+         {{"write", false, EIO, 1}, {"ftruncate", false, EIO, 0}},
+         true,
+         Outcome::kNotCutBack,
+         Left::kPart},
+        {"a new file whose removal and cut are both refused after a failed write",
+         false,
+         {{"write", false, EIO, 1}, {"unlink", false, EACCES, 0}, {"ftruncate", false, EIO, 0}},
+         true,
+         Outcome::kNotCutBack,
+         Left::kPart},
+        {"an earlier file whose own sync fails and that cannot be cut back",
+         true,
+         {{"fsync", false, EIO, 0}, {"ftruncate", false, EIO, 0}},
+         true,
+         Outcome::kNotCutBack,
+         Left::kWhole},
+        {"an earlier file that cannot be cut back after its first write failed",
+         true,
+         {{"write", false, EIO, 0}, {"ftruncate", false, EIO, 0}},
+         true,
+         Outcome::kUndone,
+         Left::kAsItWas},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,10 +234,15 @@ TEST(DurableAppendTest, EachFailingCallLeavesTheFileWholeOrAsItWas) {
         if (row.existed) {
             folder.Write("unsent.sql", earlier);
         }
+        const std::string before = row.existed ? earlier : "";
         FaultyFileCalls calls;
         for (const Fault& fault : row.faults) {
-            const std::string target = fault.onFolder ? folder.Path() : file;
-            calls.Fail(std::string(fault.kind) + " " + target, fault.error, fault.after);
+            std::string call =
+                std::string(fault.kind) + " " + (fault.onFolder ? folder.Path() : file);
+            if (call.starts_with("ftruncate ")) {
+                call += " " + std::to_string(before.size());
+            }
+            calls.Fail(call, fault.error, fault.after);
         }
         const std::string added(kLarge, 'x');
         Outcome outcome = Outcome::kOnDisk;
@@ -228,17 +262,25 @@ TEST(DurableAppendTest, EachFailingCallLeavesTheFileWholeOrAsItWas) {
             folderSync = calls.LastIndexOf("fsync " + folder.Path());
         }
         EXPECT_EQ(outcome, row.outcome);
-        const std::string before = row.existed ? earlier : "";
+        const std::string left = folder.Read("unsent.sql");
+        EXPECT_EQ(folder.Exists("unsent.sql"), row.existed || row.left != Left::kAsItWas);
+        if (row.left == Left::kPart) {
+            // Cut somewhere inside the append: what the disk took before it failed.
+            EXPECT_GT(left.size(), before.size());
+            EXPECT_LT(left.size(), before.size() + added.size());
+            EXPECT_TRUE(left == (before + added).substr(0, left.size()))
+                << "the file holds " << left.size() << " bytes, starting \"" << left.substr(0, 20)
+                << "\"";
+            continue;
+        }
         const std::string expected = row.left == Left::kWhole     ? before + added
                                      : row.left == Left::kAsItWas ? before
                                                                   : "";
-        const std::string left = folder.Read("unsent.sql");
-        EXPECT_EQ(folder.Exists("unsent.sql"), row.existed || row.left != Left::kAsItWas);
         // Compared whole, reported by size: the appended bytes are too many to print.
         EXPECT_TRUE(left == expected) << "the file holds " << left.size() << " bytes, starting \""
                                       << left.substr(0, 20) << "\"; expected " << expected.size()
                                       << " bytes, starting \"" << expected.substr(0, 20) << "\"";
-        if (row.left == Left::kWhole) {
+        if (row.left == Left::kWhole && row.outcome != Outcome::kNotCutBack) {
             // Synced after the last byte went out, before Commit said so; a new file's
             // folder after the file.
             EXPECT_GT(fileSync, lastWrite);

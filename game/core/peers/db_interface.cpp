@@ -368,10 +368,11 @@ DBInterface::BacklogWritten DBInterface::WriteBacklog(const std::string& path,
         ++written;
     }
     const Outcome outcome = out.Commit();
-    if (outcome == Outcome::kUndone) {
-        // Held again, so a second try (or the count printed) still has them all.
+    if (outcome == Outcome::kUndone || outcome == Outcome::kNotCutBack) {
+        // Held again, so a second try (or the count printed) still has them all: even
+        // those the file may hold are not known to be on disk.
         backlog_.PutBack(std::move(all));
-        return {};
+        return {.cutBack = outcome == Outcome::kUndone};
     }
-    return {written, outcome == Outcome::kOnDisk};
+    return {.count = written, .folderSynced = outcome == Outcome::kOnDisk};
 }

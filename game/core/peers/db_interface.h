@@ -130,6 +130,10 @@ class DBInterface {
         // False when the file was made and synced whole but its folder could not be
         // synced, so a crash now may lose its name; the file stays all the same.
         bool folderSynced = true;
+        // False when the write failed and the file could not be cut back either: it may
+        // hold part or all of the entries, possibly ending inside one, none known to be
+        // synced (count is -1 and they stay held all the same).
+        bool cutBack = true;
     };
     // Writes every entry still held, oldest first, to the file at path (appended), one
     // statement per batch ended by a "GO" line, line breaks inside a quoted text

@@ -9,6 +9,13 @@ bool WriteUnsentFile(DBInterface& db, const std::string& path, Talvik::platform:
     const DBInterface::BacklogWritten written = db.WriteBacklog(path, calls);
     if (written.count < 0) {
         out->Print("LogicDBServer未发出%zu条语句,写入文件%s失败", count, path.c_str());
+        if (!written.cutBack) {
+            // The file is left as the failing disk had it: say which of it can be run.
+            out->Print(
+                "LogicDBServer未发出语句的文件%s写入失败后未能截回原样,文件可能止于一条语句"
+                "的中间,只有以GO行结束的语句是完整的",
+                path.c_str());
+        }
         return false;
     }
     out->Print("LogicDBServer未发出%d条语句,已按顺序写入文件%s", written.count, path.c_str());

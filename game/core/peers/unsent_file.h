@@ -11,9 +11,10 @@ class DBInterface;
 
 // Writes every entry db still holds to the file at path and prints what became of them.
 // True when the file, and the name of a file made now, are on disk. False when they could
-// not be written (they stay held, the file as it was) or when the new file was written
-// whole but its folder could not be synced (the file stays, the only copy of them): in
-// either case the operator must hear of it beyond the printed line. The file's system
-// calls go through `calls`.
+// not be written (they stay held, the file as it was, or, when the disk refused to cut it
+// back too, possibly ending inside a statement, which a second line says) or when the new
+// file was written whole but its folder could not be synced (the file stays, the only
+// copy of them): in each case the operator must hear of it beyond the printed lines. The
+// file's system calls go through `calls`.
 bool WriteUnsentFile(DBInterface& db, const std::string& path,
                      Talvik::platform::FileCalls& calls = Talvik::platform::FileCalls::Real());
