@@ -50,7 +50,7 @@ bool DurableAppend::Open(const std::string& path) {
     failed_ = false;
     held_.clear();
     sizeBefore_ = -1;
-    reached_ = 0;
+    reached_ = false;
     // Made here, or there before: only a file made here is removed on failure.
     created_ = true;
     fd_.Reset(calls_.Open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
@@ -91,7 +91,7 @@ bool DurableAppend::WriteOut() {
             failed_ = true;
             return false;
         }
-        reached_ += n;
+        reached_ = true;
         rest.remove_prefix(static_cast<size_t>(n));
     }
     held_.clear();
@@ -113,7 +113,7 @@ DurableAppend::Outcome DurableAppend::Commit() {
 }
 
 bool DurableAppend::Undo() {
-    bool asItWas = reached_ == 0;
+    bool asItWas = !reached_;
     if (created_) {
         if (calls_.Unlink(path_.c_str()) == 0) {
             // Synced too, so a crash cannot bring the name back with what was written.

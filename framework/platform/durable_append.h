@@ -68,8 +68,8 @@ class DurableAppend {
     off_t sizeBefore_ = -1;
     bool created_ = false;
     bool failed_ = false;
-    // Bytes of this append the system took: none means there is nothing to cut back.
-    off_t reached_ = 0;
+    // Whether the system took any byte of this append: if not, there is nothing to cut back.
+    bool reached_ = false;
     std::string held_;
 };
 
